@@ -1,0 +1,21 @@
+// Stateless registry and file-system helpers shared by the configuration readers and
+// the prerequisites. Failures answer false, an empty text or 0.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "os/types.h"
+
+os::Text GetSetupDirectory();  // the executable's folder with a trailing backslash
+bool FileExists(const os::Text& path);  // a file, not a folder
+os::Text GetFileExtension(const os::Text& path);  // ".exe", case kept; empty when none
+// Four numbers of the file's version ("%d.%d.%d.%d"); false with zeros when unknown.
+bool GetFileVersionNumbers(const os::Text& path, std::array<std::uint32_t, 4>& numbers);
+bool LocalMachineKeyExists(const os::Text& subKey);
+bool ReadLocalMachineDword(const os::Text& subKey, const os::Text& valueName, std::uint32_t& value);
+std::uint32_t GetDriveTypeOfPath(const os::Text& path);
+bool IsRunningFromRemoteDrive();
+os::Text ReplaceSpacesWithUnderscores(const os::Text& text);
+// Deletes every file and sub-folder below `folder`; the folder itself stays.
+void DeleteFolderTree(const os::Text& folder);

@@ -1,0 +1,21 @@
+// Path and command-line texts taken apart the way the Windows path functions do
+// (_wsplitpath, PathRemoveArgsW, PathUnquoteSpacesW, PathRemoveFileSpecW), as pure
+// text operations.
+#pragma once
+
+#include "os/types.h"
+
+struct SplitPathParts {
+  os::Text drive, folder, name, extension;
+};
+
+// "C:\\dir\\file.ext" -> "C:", "\\dir\\", "file", ".ext".
+SplitPathParts SplitPath(const os::Text& path);
+
+// The command line without its arguments: the quoted program with its quotes, or the
+// text up to the first blank.
+os::Text RemoveArgs(const os::Text& commandLine);
+// Surrounding double quotes removed.
+os::Text UnquoteSpaces(const os::Text& path);
+// The folder part: the file name and the backslash before it removed (a root keeps it).
+os::Text RemoveFileSpec(const os::Text& path);

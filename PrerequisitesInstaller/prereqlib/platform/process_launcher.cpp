@@ -1,0 +1,158 @@
+#include "prereqlib/platform/process_launcher.h"
+
+#include "os/platform.h"
+#include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/file_helpers.h"
+#include "prereqlib/platform/path_text.h"
+#include "prereqlib/platform/string_table.h"
+#include "prereqlib/platform/text_format.h"
+
+namespace {
+
+constexpr std::size_t kMaxEnvironmentEntry = 32766;
+constexpr std::uint32_t kWaitSliceMilliseconds = 10;
+
+[[noreturn]] void ThrowUnableToInstall(const os::Text& what) {
+  throw CDescriptiveException(FillInserts(LoadResourceText(IDS_UNABLE_TO_INSTALL), {what}));
+}
+
+void WaitWhilePumpingMessages(os::IRunningProcess& process, std::uint32_t& exitCode) {
+  do {
+    os::UserInterface().PumpOneMessage();
+  } while (process.Wait(kWaitSliceMilliseconds) == os::WaitResult::Timeout);
+  if (auto code = process.ExitCode()) exitCode = *code;
+}
+
+void Start(os::ProcessStart start, bool wait, std::uint32_t& exitCode) {
+  exitCode = kNoExitCode;
+  start.applicationName = ResolveProgramPath(start.commandLine);
+  auto process = os::Processes().Start(start);
+  if (!process) ThrowUnableToInstall(start.commandLine);
+  if (wait) WaitWhilePumpingMessages(*process, exitCode);
+}
+
+// Runs `body` with WOW64 file-system redirection switched off, as long as the system
+// has the switch; when switching it off fails, nothing runs.
+template <typename Body>
+void WithoutRedirection(Body body) {
+  std::uintptr_t token = 0;
+  auto disabled = os::Files().DisableRedirection(token);
+  if (disabled && !*disabled) return;
+  try {
+    body();
+  } catch (...) {
+    if (disabled) os::Files().RevertRedirection(token);
+    throw;
+  }
+  if (disabled) os::Files().RevertRedirection(token);
+}
+
+bool IsBareFileName(const os::Text& program) { return program.find_first_of(L"\\/:") == os::Text::npos; }
+
+}  // namespace
+
+std::vector<os::Text> BuildInstallerEnvironment(const std::vector<os::Text>& current, const os::SystemTime& now) {
+  std::vector<os::Text> block;
+  block.reserve(current.size() + 1);
+  for (const auto& entry : current) block.push_back(entry.substr(0, kMaxEnvironmentEntry));
+  block.push_back(L"RUVUVARA_TIMESTAMP=" + PadNumber(now.year, 4) + PadNumber(now.month, 2) + PadNumber(now.day, 2) +
+                  L"_" + PadNumber(now.hour, 2) + PadNumber(now.minute, 2) + PadNumber(now.second, 2));
+  return block;
+}
+
+os::Text ExecutableFolderOf(const os::Text& commandLine) {
+  return RemoveFileSpec(UnquoteSpaces(RemoveArgs(commandLine)));
+}
+
+os::Text ResolveProgramPath(const os::Text& commandLine) {
+  std::size_t begin = commandLine.find_first_not_of(L" \t");
+  if (begin == os::Text::npos) return {};
+  os::Text program;
+  if (commandLine[begin] == L'"') {
+    std::size_t close = commandLine.find(L'"', begin + 1);
+    program = commandLine.substr(begin + 1, close == os::Text::npos ? os::Text::npos : close - begin - 1);
+  } else {
+    os::Text line = commandLine.substr(begin);
+    program = line.substr(0, line.find_first_of(L" \t"));
+    // An absolute path with blanks: the longest candidate that exists wins, so that a
+    // planted C:\Program.exe never wins over the real C:\Program Files\... .
+    bool absolute = (program.size() >= 3 && program[1] == L':' && program[2] == L'\\') ||
+                    program.rfind(L"\\\\", 0) == 0;
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == L' ' || line[i] == L'\t') ends.push_back(i);
+    }
+    ends.push_back(line.size());
+    if (!absolute) ends.clear();
+    for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+      if (FileExists(line.substr(0, *end))) {
+        program = line.substr(0, *end);
+        break;
+      }
+    }
+  }
+  if (IsBareFileName(program) && !program.empty()) {
+    if (SplitPath(program).extension.empty()) program += L".exe";
+    program = os::Files().GetSystemDirectory() + L"\\" + program;
+  }
+  return program;
+}
+
+void RunProcess(const os::Text& commandLine, bool wait, std::uint32_t& exitCode, bool runInExecutableFolder) {
+  os::ProcessStart start;
+  start.commandLine = commandLine;
+  start.creationFlags = os::kCreateUnicodeEnvironment | os::kNormalPriorityClass;
+  start.environment = BuildInstallerEnvironment(os::Processes().GetEnvironmentStrings(), os::System().GetLocalTime());
+  if (runInExecutableFolder) {
+    os::Text folder = ExecutableFolderOf(commandLine);
+    // A program named without a folder runs in the caller's folder.
+    if (!folder.empty()) start.workingFolder = folder;
+  }
+  Start(start, wait, exitCode);
+}
+
+void RunProcessNoRedirection(const os::Text& commandLine, bool wait, std::uint32_t& exitCode,
+                             bool runInExecutableFolder) {
+  WithoutRedirection([&] { RunProcess(commandLine, wait, exitCode, runInExecutableFolder); });
+}
+
+void RunHiddenProcess(const os::Text& commandLine, bool wait, std::uint32_t& exitCode) {
+  os::ProcessStart start;
+  start.commandLine = commandLine;
+  start.inheritHandles = true;
+  start.creationFlags = os::kCreateNoWindow;
+  start.showWindow = os::kSwMinimize;
+  Start(start, wait, exitCode);
+}
+
+void RunHiddenProcessNoRedirection(const os::Text& commandLine, bool wait, std::uint32_t& exitCode) {
+  WithoutRedirection([&] { RunHiddenProcess(commandLine, wait, exitCode); });
+}
+
+void RunWusa(const os::Text& argument, bool wait, std::uint32_t& exitCode) {
+  RunProcess(L"Wusa.exe " + argument, wait, exitCode, false);
+}
+
+void RunMsiexec(const os::Text& argument, bool wait, std::uint32_t& exitCode) {
+  RunProcess(L"msiexec.exe /i " + argument, wait, exitCode, false);
+}
+
+void RunMsiexecBasicUI(const os::Text& argument, bool wait, std::uint32_t& exitCode) {
+  RunProcess(L"msiexec.exe /i " + argument + L" /qb", wait, exitCode, false);
+}
+
+void RunMsiexecQuiet(const os::Text& argument, bool wait, std::uint32_t& exitCode) {
+  RunProcess(L"msiexec.exe /i \"" + argument + L"\" /quiet /norestart", wait, exitCode, false);
+}
+
+void RunMsiexecPassive(const os::Text& argument, bool wait, std::uint32_t& exitCode) {
+  RunProcess(L"msiexec.exe /i " + argument + L" /passive", wait, exitCode, false);
+}
+
+void InstallMsiPackage(const os::Text& packagePath, const os::Text& commandLine) {
+  if (os::Installer().InstallProduct(packagePath, commandLine) != os::kErrorSuccess) ThrowUnableToInstall(packagePath);
+}
+
+bool HasInstallOnlyPrerequisiteSwitch(const os::Text& commandLine) {
+  return commandLine.find(L"/InstallOnlyPrerequisite") != os::Text::npos;
+}

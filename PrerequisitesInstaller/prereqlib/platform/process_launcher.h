@@ -1,0 +1,44 @@
+// Starting installers and tools as processes, waiting for them while the caller's
+// window messages keep flowing, and the installer command-line builders. Exit codes
+// are returned unchanged; judging them is the caller's business. A process that
+// cannot be started raises CDescriptiveException (3003) naming the command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "os/types.h"
+
+constexpr std::uint32_t kNoExitCode = 0xFFFFFFFF;
+
+void RunProcess(const os::Text& commandLine, bool wait, std::uint32_t& exitCode, bool runInExecutableFolder);
+void RunProcessNoRedirection(const os::Text& commandLine, bool wait, std::uint32_t& exitCode,
+                             bool runInExecutableFolder);
+void RunHiddenProcess(const os::Text& commandLine, bool wait, std::uint32_t& exitCode);
+void RunHiddenProcessNoRedirection(const os::Text& commandLine, bool wait, std::uint32_t& exitCode);
+
+void RunWusa(const os::Text& argument, bool wait, std::uint32_t& exitCode);
+void RunMsiexec(const os::Text& argument, bool wait, std::uint32_t& exitCode);
+void RunMsiexecBasicUI(const os::Text& argument, bool wait, std::uint32_t& exitCode);
+void RunMsiexecQuiet(const os::Text& argument, bool wait, std::uint32_t& exitCode);
+void RunMsiexecPassive(const os::Text& argument, bool wait, std::uint32_t& exitCode);
+
+// Installs a package in-process; a failure raises CDescriptiveException (3003).
+void InstallMsiPackage(const os::Text& packagePath, const os::Text& commandLine);
+
+// "/InstallOnlyPrerequisite" anywhere in the text, exact case.
+bool HasInstallOnlyPrerequisiteSwitch(const os::Text& commandLine);
+
+// The environment a started installer gets: the current one, each entry cut to 32,766
+// characters, then RUVUVARA_TIMESTAMP=YYYYMMDD_HHMMSS of `now`.
+std::vector<os::Text> BuildInstallerEnvironment(const std::vector<os::Text>& current, const os::SystemTime& now);
+
+// The working folder of a command line: its program's folder.
+os::Text ExecutableFolderOf(const os::Text& commandLine);
+
+// The full path of the program a command line names, so that Windows never has to
+// guess it: a quoted program is taken as quoted; an unquoted one is the longest text
+// before a blank that names an existing file (else the text up to the first blank); a
+// bare file name is the system folder's program of that name.
+os::Text ResolveProgramPath(const os::Text& commandLine);

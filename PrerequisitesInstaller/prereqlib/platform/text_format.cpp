@@ -1,0 +1,40 @@
+#include "prereqlib/platform/text_format.h"
+
+#include <string>
+#include <vector>
+
+os::Text PadNumber(long long value, int width) {
+  os::Text digits = std::to_wstring(value < 0 ? -value : value);
+  if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<std::size_t>(width) - digits.size(), L'0');
+  return value < 0 ? L"-" + digits : digits;
+}
+
+os::Text FillInserts(const os::Text& text, std::initializer_list<os::Text> inserts) {
+  std::vector<os::Text> values(inserts);
+  os::Text out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'%' && i + 1 < text.size() && text[i + 1] >= L'1' && text[i + 1] <= L'9') {
+      std::size_t index = static_cast<std::size_t>(text[i + 1] - L'1');
+      if (index < values.size()) {
+        out += values[index];
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+os::Text CutToBuffer(const os::Text& text, std::size_t capacity) {
+  if (capacity == 0) return {};
+  return text.size() < capacity ? text : text.substr(0, capacity - 1);
+}
+
+os::Text ReplaceAll(os::Text text, const os::Text& from, const os::Text& to) {
+  if (from.empty()) return text;
+  for (std::size_t at = text.find(from); at != os::Text::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}

@@ -1,0 +1,19 @@
+// Small text helpers shared by the platform services: number padding, insert
+// sequences and cutting texts to the fixed buffers the program keeps.
+#pragma once
+
+#include <initializer_list>
+
+#include "os/types.h"
+
+// Decimal text of `value`, left-padded with zeros to `width` digits ("%04d", "%02d").
+os::Text PadNumber(long long value, int width);
+
+// Fills the insert sequences %1, %2, ... of `text` with `inserts`; other "%" stay.
+os::Text FillInserts(const os::Text& text, std::initializer_list<os::Text> inserts);
+
+// The text as it fits into a buffer of `capacity` characters with its terminating zero.
+os::Text CutToBuffer(const os::Text& text, std::size_t capacity);
+
+// Every occurrence of `from` in `text` replaced by `to`.
+os::Text ReplaceAll(os::Text text, const os::Text& from, const os::Text& to);

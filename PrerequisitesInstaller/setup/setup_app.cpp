@@ -1,0 +1,50 @@
+#include "setup_app.h"
+
+#include "os/platform.h"
+#include "prereqlib/platform/file_helpers.h"
+#include "prereqlib/platform/log.h"
+#include "prereqlib/platform/string_table.h"
+#include "prereqlib/platform/text_format.h"
+
+namespace {
+
+constexpr std::uint32_t kMaxPath = 260;
+constexpr std::uint32_t kAllCommonControlClasses = 0xFF;
+
+}  // namespace
+
+CCorvaneSeturUvuvaraApp::CCorvaneSeturUvuvaraApp() : m_instances(os::Files().GetModuleFileName(kMaxPath)) {}
+
+bool CCorvaneSeturUvuvaraApp::InitInstance() {
+  os::UserInterface().InitCommonControls(kAllCommonControlClasses);
+  ParseCommandLine(m_cmdInfo);
+  m_strCaption = LoadResourceText(IDS_DEFAULT_CAPTION);
+  NameLogFile();
+  // The start-up checks and the run flow continue from here.
+  return false;
+}
+
+void CCorvaneSeturUvuvaraApp::NameLogFile() {
+  os::Text title;
+  auto [tempPath, length] = os::Files().GetTempPath(static_cast<std::uint32_t>(kLogPathCapacity));
+  if (length >= 1 && length <= kLogPathCapacity - 1) {
+    os::Text module = os::Files().GetModuleFileName(kMaxPath);
+    auto found = os::Files().Find(module);
+    if (!found.empty()) {
+      const os::Text& name = found.front().name;
+      title = name.substr(0, name.rfind(L'.'));
+      os::SystemTime now = os::System().GetLocalTime();
+      os::Text path = tempPath + ReplaceSpacesWithUnderscores(title) + L"_" + PadNumber(now.year, 4) +
+                      PadNumber(now.month, 2) + PadNumber(now.day, 2) + L"_" + PadNumber(now.hour, 2) +
+                      PadNumber(now.minute, 2) + PadNumber(now.second, 2) + L".log";
+      m_szLogFile = CutToBuffer(path, kLogPathCapacity);
+    }
+  }
+  Log(L"INFO", L"InitInstance",
+      L"Initializing " + title + L" application log, and the tempPath=" + m_szLogFile);
+}
+
+void CCorvaneSeturUvuvaraApp::Log(const wchar_t* level, const wchar_t* origin, const os::Text& message) {
+  m_szLogMessage = CutToBuffer(message, kLogMessageCapacity);
+  WriteLog(m_szLogFile.c_str(), level, origin, m_szLogMessage.c_str());
+}

@@ -1,0 +1,4 @@
+// The run of setup on an installed operating-system port.
+#pragma once
+
+int RunSetup();

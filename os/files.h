@@ -1,0 +1,61 @@
+// Files and folders area of the port.
+#pragma once
+
+#include <memory>
+
+#include "os/types.h"
+
+namespace os {
+
+struct FileAttributes {
+  std::optional<std::uint32_t> attributes;  // nullopt when GetFileAttributesW failed
+  std::uint32_t error = kErrorSuccess;     // GetLastError of the failed call
+};
+
+struct FoundFile {
+  Text name;  // file name only, as FindFirstFileW reports it
+  std::uint32_t attributes = 0;
+};
+
+// An open file (CreateFileW); closed when destroyed.
+class IOpenFile {
+ public:
+  virtual ~IOpenFile() = default;
+  virtual std::uint64_t Size() = 0;
+  virtual bool Append(const std::vector<std::uint8_t>& bytes) = 0;
+};
+
+class IFileSystem {
+ public:
+  virtual ~IFileSystem() = default;
+  virtual FileAttributes GetAttributes(const Text& path) = 0;
+  // FindFirstFileW/FindNextFileW over a pattern such as "C:\\dir\\*.*"; empty when none.
+  virtual std::vector<FoundFile> Find(const Text& pattern) = 0;
+  // Opens for reading and appending, creating when missing, with no sharing.
+  virtual std::unique_ptr<IOpenFile> OpenForAppend(const Text& path) = 0;
+  // Whole content; nullopt when it cannot be read.
+  virtual std::optional<std::vector<std::uint8_t>> ReadAll(const Text& path) = 0;
+  virtual bool CopyFile(const Text& from, const Text& to, bool failIfExists) = 0;
+  virtual bool DeleteFile(const Text& path) = 0;
+  virtual bool CreateDirectory(const Text& path) = 0;
+  virtual bool RemoveDirectory(const Text& path) = 0;
+
+  // GetTempPathW with a buffer of `capacity` characters: the folder with its trailing
+  // backslash, and the length the call returned (0 on failure, the needed size when
+  // the buffer is too small, in which case the text is empty).
+  virtual std::pair<Text, std::uint32_t> GetTempPath(std::uint32_t capacity) = 0;
+  virtual Text GetSystemDirectory() = 0;
+  virtual Text GetWindowsDirectory() = 0;
+  // GetModuleFileNameW of the running executable, cut at `capacity` - 1 characters.
+  virtual Text GetModuleFileName(std::uint32_t capacity) = 0;
+  virtual std::uint32_t GetDriveType(const Text& root) = 0;
+
+  // Wow64DisableWow64FsRedirection looked up at run time: nullopt when the function
+  // does not exist; otherwise whether the call succeeded. `token` receives the value to
+  // hand back to RevertRedirection.
+  virtual std::optional<bool> DisableRedirection(std::uintptr_t& token) = 0;
+  // Wow64RevertWow64FsRedirection when it exists.
+  virtual void RevertRedirection(std::uintptr_t token) = 0;
+};
+
+}  // namespace os

@@ -1,0 +1,48 @@
+// The operating-system port: one object per machine gives every area. The program's
+// entry point installs the implementation once; tests install a simulated machine
+// through ScopedPlatform, which puts the previous one back.
+#pragma once
+
+#include "os/files.h"
+#include "os/installer.h"
+#include "os/processes.h"
+#include "os/registry.h"
+#include "os/system.h"
+#include "os/user_interface.h"
+
+namespace os {
+
+class IPlatform {
+ public:
+  virtual ~IPlatform() = default;
+  virtual IRegistry& Registry() = 0;
+  virtual IFileSystem& Files() = 0;
+  virtual IProcesses& Processes() = 0;
+  virtual ISystem& System() = 0;
+  virtual IInstaller& Installer() = 0;
+  virtual IUserInterface& UserInterface() = 0;
+};
+
+// The installed implementation; aborts when none is installed.
+IPlatform& Current();
+void Install(IPlatform* platform);
+
+class ScopedPlatform {
+ public:
+  explicit ScopedPlatform(IPlatform& platform);
+  ~ScopedPlatform();
+  ScopedPlatform(const ScopedPlatform&) = delete;
+  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+ private:
+  IPlatform* previous_;
+};
+
+inline IRegistry& Registry() { return Current().Registry(); }
+inline IFileSystem& Files() { return Current().Files(); }
+inline IProcesses& Processes() { return Current().Processes(); }
+inline ISystem& System() { return Current().System(); }
+inline IInstaller& Installer() { return Current().Installer(); }
+inline IUserInterface& UserInterface() { return Current().UserInterface(); }
+
+}  // namespace os

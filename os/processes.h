@@ -1,0 +1,53 @@
+// Processes and environment area of the port.
+#pragma once
+
+#include <memory>
+
+#include "os/types.h"
+
+namespace os {
+
+enum CreationFlag : std::uint32_t {
+  kCreateUnicodeEnvironment = 0x00000400,
+  kNormalPriorityClass = 0x00000020,
+  kCreateNoWindow = 0x08000000,
+};
+
+enum ShowWindow : std::uint16_t { kSwHide = 0, kSwShowNormal = 1, kSwMinimize = 6 };
+
+struct ProcessStart {
+  std::optional<Text> applicationName;  // lpApplicationName: the program's full path
+  Text commandLine;
+  bool inheritHandles = false;
+  std::uint32_t creationFlags = 0;
+  // Entries NAME=value in order; nullopt inherits the caller's environment.
+  std::optional<std::vector<Text>> environment;
+  std::optional<Text> workingFolder;
+  std::optional<std::uint16_t> showWindow;  // STARTF_USESHOWWINDOW with this state
+};
+
+enum class WaitResult { Signaled, Timeout, Failed };
+
+// A started process; its handles are closed when destroyed.
+class IRunningProcess {
+ public:
+  virtual ~IRunningProcess() = default;
+  virtual WaitResult Wait(std::uint32_t milliseconds) = 0;
+  virtual std::optional<std::uint32_t> ExitCode() = 0;
+  virtual bool Terminate(std::uint32_t exitCode) = 0;
+};
+
+class IProcesses {
+ public:
+  virtual ~IProcesses() = default;
+  // CreateProcessW; nullptr when the start fails.
+  virtual std::unique_ptr<IRunningProcess> Start(const ProcessStart& start) = 0;
+  // The raw command line of this process (GetCommandLineW).
+  virtual Text GetCommandLine() = 0;
+  // GetEnvironmentStringsW split into its NAME=value entries.
+  virtual std::vector<Text> GetEnvironmentStrings() = 0;
+  virtual std::optional<Text> GetEnvironmentVariable(const Text& name) = 0;
+  virtual bool SetEnvironmentVariable(const Text& name, const std::optional<Text>& value) = 0;
+};
+
+}  // namespace os

@@ -1,0 +1,109 @@
+// The area objects of the simulated machine; each serves one interface of the port
+// from the machine's state. Internal to os/sim.
+#pragma once
+
+#include "os/sim/machine.h"
+
+namespace os::sim {
+
+class Machine::SimRegistry : public IRegistry {
+ public:
+  explicit SimRegistry(Machine& m) : m_(m) {}
+  bool KeyExists(Hive hive, const Text& subKey, RegView view) override;
+  bool CreateKey(Hive hive, const Text& subKey, RegView view) override;
+  std::optional<RegValue> QueryValue(Hive hive, const Text& subKey, const Text& name,
+                                     RegView view) override;
+  bool SetValue(Hive hive, const Text& subKey, const Text& name, const RegValue& value,
+                RegView view) override;
+  bool DeleteValue(Hive hive, const Text& subKey, const Text& name, RegView view) override;
+  bool DeleteKey(Hive hive, const Text& subKey, RegView view) override;
+
+ private:
+  RegistryKey* Find(Hive hive, const Text& subKey, RegView view);
+  Machine& m_;
+};
+
+class Machine::SimFiles : public IFileSystem {
+ public:
+  explicit SimFiles(Machine& m) : m_(m) {}
+  FileAttributes GetAttributes(const Text& path) override;
+  std::vector<FoundFile> Find(const Text& pattern) override;
+  std::unique_ptr<IOpenFile> OpenForAppend(const Text& path) override;
+  std::optional<std::vector<std::uint8_t>> ReadAll(const Text& path) override;
+  bool CopyFile(const Text& from, const Text& to, bool failIfExists) override;
+  bool DeleteFile(const Text& path) override;
+  bool CreateDirectory(const Text& path) override;
+  bool RemoveDirectory(const Text& path) override;
+  std::pair<Text, std::uint32_t> GetTempPath(std::uint32_t capacity) override;
+  Text GetSystemDirectory() override;
+  Text GetWindowsDirectory() override;
+  Text GetModuleFileName(std::uint32_t capacity) override;
+  std::uint32_t GetDriveType(const Text& root) override;
+  std::optional<bool> DisableRedirection(std::uintptr_t& token) override;
+  void RevertRedirection(std::uintptr_t token) override;
+
+ private:
+  Machine& m_;
+};
+
+class Machine::SimProcesses : public IProcesses {
+ public:
+  explicit SimProcesses(Machine& m) : m_(m) {}
+  std::unique_ptr<IRunningProcess> Start(const ProcessStart& start) override;
+  Text GetCommandLine() override;
+  std::vector<Text> GetEnvironmentStrings() override;
+  std::optional<Text> GetEnvironmentVariable(const Text& name) override;
+  bool SetEnvironmentVariable(const Text& name, const std::optional<Text>& value) override;
+
+ private:
+  Machine& m_;
+};
+
+class Machine::SimSystem : public ISystem {
+ public:
+  explicit SimSystem(Machine& m) : m_(m) {}
+  Wow64Answer IsWow64Process() override;
+  std::optional<std::uint16_t> NativeArchitecture() override;
+  std::uint16_t SystemInfoArchitecture() override;
+  std::optional<OsVersion> GetVersion() override;
+  bool VerifyVersion(const std::vector<VersionTest>& tests) override;
+  std::uint16_t GetSystemDefaultLangId() override;
+  std::uint16_t GetUserDefaultLangId() override;
+  SystemTime GetLocalTime() override;
+  std::uint32_t GetTickCount() override;
+  void Sleep(std::uint32_t milliseconds) override;
+  void OutputDebugString(const Text& text) override;
+  std::optional<std::int32_t> AddToSharedCounter(const Text& name, std::int32_t delta) override;
+  std::optional<std::int32_t> ReadSharedCounter(const Text& name) override;
+
+ private:
+  Machine& m_;
+};
+
+class Machine::SimInstaller : public IInstaller {
+ public:
+  explicit SimInstaller(Machine& m) : m_(m) {}
+  std::int32_t QueryProductState(const Text& productCode) override;
+  std::uint32_t EnumRelatedProducts(const Text& upgradeCode, std::uint32_t index,
+                                    Text& productCode) override;
+  std::uint32_t GetProductInfo(const Text& productCode, const Text& property, Text& value) override;
+  std::uint32_t GetFileVersion(const Text& path, std::uint32_t capacity, Text& version) override;
+  std::uint32_t InstallProduct(const Text& packagePath, const Text& commandLine) override;
+
+ private:
+  Machine& m_;
+};
+
+class Machine::SimUserInterface : public IUserInterface {
+ public:
+  explicit SimUserInterface(Machine& m) : m_(m) {}
+  bool InitCommonControls(std::uint32_t classes) override;
+  std::int32_t MessageBox(const Text& text, const Text& caption, std::uint32_t style) override;
+  bool PumpOneMessage() override;
+  Text LoadString(std::uint32_t id) override;
+
+ private:
+  Machine& m_;
+};
+
+}  // namespace os::sim

@@ -1,0 +1,286 @@
+#include "os/sim/machine.h"
+
+#include <cstdlib>
+#include <cwctype>
+#include <fstream>
+#include <stdexcept>
+
+#include "os/sim/areas.h"
+#include "os/sim/text.h"
+
+namespace os::sim {
+
+OsVersion WindowsRelease(const std::string& name) {
+  struct Release {
+    const char* name;
+    std::uint32_t major, minor, build;
+    std::uint16_t sp;
+    std::uint8_t productType;
+  };
+  static const Release kReleases[] = {
+      {"2000", 5, 0, 2195, 4, kProductWorkstation},
+      {"xp", 5, 1, 2600, 0, kProductWorkstation},
+      {"xp-sp2", 5, 1, 2600, 2, kProductWorkstation},
+      {"xp-sp3", 5, 1, 2600, 3, kProductWorkstation},
+      {"xp-x64", 5, 2, 3790, 2, kProductWorkstation},
+      {"2003", 5, 2, 3790, 0, kProductServer},
+      {"2003-sp2", 5, 2, 3790, 2, kProductServer},
+      {"vista", 6, 0, 6000, 0, kProductWorkstation},
+      {"vista-sp2", 6, 0, 6002, 2, kProductWorkstation},
+      {"2008", 6, 0, 6001, 1, kProductServer},
+      {"7", 6, 1, 7600, 0, kProductWorkstation},
+      {"7-sp1", 6, 1, 7601, 1, kProductWorkstation},
+      {"2008-r2", 6, 1, 7600, 0, kProductServer},
+  };
+  for (const auto& r : kReleases) {
+    if (name == r.name) {
+      OsVersion v;
+      v.major = r.major;
+      v.minor = r.minor;
+      v.build = r.build;
+      v.servicePackMajor = r.sp;
+      v.productType = r.productType;
+      if (r.sp != 0) v.servicePack = L"Service Pack " + std::to_wstring(r.sp);
+      return v;
+    }
+  }
+  throw std::invalid_argument("unknown Windows release: " + name);
+}
+
+Machine::Machine()
+    : registry_(std::make_unique<SimRegistry>(*this)),
+      files_(std::make_unique<SimFiles>(*this)),
+      processes_(std::make_unique<SimProcesses>(*this)),
+      system_(std::make_unique<SimSystem>(*this)),
+      installer_(std::make_unique<SimInstaller>(*this)),
+      userInterface_(std::make_unique<SimUserInterface>(*this)) {
+  version = WindowsRelease("7-sp1");
+  std::string pattern = (std::filesystem::temp_directory_path() / "ruvuvara-sim-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a host folder");
+  ownedFolder_ = pattern;
+  WithDrive(L'C', ownedFolder_ / "C");
+  for (const char* folder : {"Temp", "Windows/System32", "Windows/SysWOW64", "Media"}) {
+    std::filesystem::create_directories(ownedFolder_ / "C" / folder);
+  }
+  environment = {L"ComSpec=C:\\Windows\\system32\\cmd.exe", L"PATH=C:\\Windows\\system32;C:\\Windows",
+                 L"SystemRoot=C:\\Windows", L"TEMP=C:\\Temp", L"TMP=C:\\Temp"};
+  commandLine = L"\"" + modulePath + L"\"";
+}
+
+Machine::~Machine() {
+  std::error_code ignored;
+  if (!ownedFolder_.empty()) std::filesystem::remove_all(ownedFolder_, ignored);
+}
+
+IRegistry& Machine::Registry() { return *registry_; }
+IFileSystem& Machine::Files() { return *files_; }
+IProcesses& Machine::Processes() { return *processes_; }
+ISystem& Machine::System() { return *system_; }
+IInstaller& Machine::Installer() { return *installer_; }
+IUserInterface& Machine::UserInterface() { return *userInterface_; }
+
+bool Machine::IsWow64() const {
+  return !process64 && (nativeArchitecture == kArchitectureAmd64 || nativeArchitecture == kArchitectureIa64);
+}
+
+Text Machine::SystemFolder() const { return windowsFolder + L"\\System32"; }
+
+Machine& Machine::WithWindows(const std::string& release) { return WithVersion(WindowsRelease(release)); }
+
+Machine& Machine::WithVersion(const OsVersion& v) {
+  version = v;
+  // Windows 2000 and XP before SP2 lack these entry points.
+  bool before2000Sp = v.major == 5 && v.minor == 0;
+  bool beforeXpSp2 = v.major == 5 && v.minor == 1 && v.servicePackMajor < 2;
+  hasIsWow64Process = !(before2000Sp || beforeXpSp2);
+  hasGetNativeSystemInfo = !before2000Sp;
+  return *this;
+}
+
+Machine& Machine::WithArchitecture(std::uint16_t native, bool is64BitProcess) {
+  nativeArchitecture = native;
+  process64 = is64BitProcess;
+  return *this;
+}
+
+Machine& Machine::WithDrive(wchar_t letter, const std::filesystem::path& hostFolder, std::uint32_t type) {
+  std::filesystem::create_directories(hostFolder);
+  drives[static_cast<wchar_t>(std::towupper(letter))] = Drive{hostFolder, type};
+  return *this;
+}
+
+Machine& Machine::WithShare(const Text& uncRoot, const std::filesystem::path& hostFolder) {
+  std::filesystem::create_directories(hostFolder);
+  shares[Lower(uncRoot)] = Drive{hostFolder, kDriveRemote};
+  return *this;
+}
+
+Machine& Machine::WithFile(const Text& path, const std::string& content) {
+  auto host = HostPath(path);
+  if (host.empty()) throw std::invalid_argument("no drive holds " + ToUtf8(path));
+  std::filesystem::create_directories(host.parent_path());
+  std::ofstream(host, std::ios::binary) << content;
+  return *this;
+}
+
+Machine& Machine::WithFileVersion(const Text& path, const Text& fileVersion) {
+  if (!std::filesystem::exists(HostPath(path))) WithFile(path);
+  fileVersions[Lower(path)] = fileVersion;
+  return *this;
+}
+
+Machine& Machine::WithValue(Hive hive, const Text& key, const Text& name, const RegValue& value,
+                            RegView view) {
+  registry_->CreateKey(hive, key, view);
+  registry_->SetValue(hive, key, name, value, view);
+  return *this;
+}
+
+Machine& Machine::WithKey(Hive hive, const Text& key, RegView view) {
+  registry_->CreateKey(hive, key, view);
+  return *this;
+}
+
+Machine& Machine::WithProduct(const Product& product) {
+  products[Lower(product.code)] = product;
+  return *this;
+}
+
+Machine& Machine::WithPackage(const Text& path, const Package& package) {
+  packages[Lower(path)] = package;
+  return *this;
+}
+
+Machine& Machine::WithProgram(const Text& pathOrName, const Program& program) {
+  programs[Lower(pathOrName)] = program;
+  return *this;
+}
+
+Machine& Machine::WithMessageBoxAnswers(std::vector<std::int32_t> answers) {
+  messageBoxAnswers = std::move(answers);
+  return *this;
+}
+
+Machine& Machine::WithLocalTime(const SystemTime& time) {
+  localTime = time;
+  return *this;
+}
+
+Machine& Machine::WithEnvironment(const Text& name, const Text& value) {
+  processes_->SetEnvironmentVariable(name, value);
+  return *this;
+}
+
+Machine& Machine::WithModulePath(const Text& path) {
+  modulePath = path;
+  commandLine = L"\"" + path + L"\"";
+  return *this;
+}
+
+Machine& Machine::WithStringTable(std::map<std::uint32_t, Text> strings) {
+  stringTable = std::move(strings);
+  return *this;
+}
+
+namespace {
+
+// Finds `name` in `folder` the way Windows does: case does not matter.
+std::filesystem::path ResolveComponent(const std::filesystem::path& folder, const std::string& name) {
+  std::filesystem::path exact = folder / name;
+  std::error_code ec;
+  if (std::filesystem::exists(exact, ec)) return exact;
+  Text wanted = Lower(FromUtf8(name));
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (Lower(FromUtf8(entry.path().filename().string())) == wanted) return entry.path();
+  }
+  return exact;
+}
+
+}  // namespace
+
+std::filesystem::path Machine::HostPath(const Text& windowsPath) const {
+  Text path = windowsPath;
+  for (auto& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  if (IsWow64() && !fsRedirectionDisabled) {
+    // A 32-bit process sees SysWOW64 where it names System32, and reaches the real
+    // System32 through the Sysnative alias.
+    for (auto [from, to] : {std::pair<Text, Text>{L"\\System32", L"\\SysWOW64"},
+                            std::pair<Text, Text>{L"\\Sysnative", L"\\System32"}}) {
+      Text prefix = windowsFolder + from;
+      if (StartsWithIgnoreCase(path, prefix) && (path.size() == prefix.size() || path[prefix.size()] == L'\\')) {
+        path = windowsFolder + to + path.substr(prefix.size());
+        break;
+      }
+    }
+  }
+  std::filesystem::path host;
+  Text rest;
+  if (path.size() >= 2 && path[1] == L':') {
+    auto drive = drives.find(static_cast<wchar_t>(std::towupper(path[0])));
+    if (drive == drives.end()) return {};
+    host = drive->second.hostFolder;
+    rest = path.substr(2);
+  } else if (path.rfind(L"\\\\", 0) == 0) {
+    std::size_t server = path.find(L'\\', 2);
+    if (server == Text::npos) return {};
+    std::size_t share = path.find(L'\\', server + 1);
+    Text root = path.substr(0, share);
+    auto found = shares.find(Lower(root));
+    if (found == shares.end()) return {};
+    host = found->second.hostFolder;
+    rest = share == Text::npos ? Text() : path.substr(share);
+  } else {
+    return {};
+  }
+  std::filesystem::path root = host;
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = rest.find(L'\\', start);
+    if (end == Text::npos) end = rest.size();
+    Text component = rest.substr(start, end - start);
+    if (component == L"..") {
+      if (host != root) host = host.parent_path();
+    } else if (!component.empty() && component != L".") {
+      host = ResolveComponent(host, ToUtf8(component));
+    }
+    start = end + 1;
+  }
+  return host;
+}
+
+void Machine::Record(nlohmann::json entry) {
+  if (!journalFile_.empty()) {
+    std::ofstream(journalFile_, std::ios::app) << entry.dump() << '\n';
+  }
+  journal_.push_back(std::move(entry));
+}
+
+void Machine::AdvanceClock(std::uint32_t milliseconds) {
+  ticks += milliseconds;
+  std::uint32_t total = localTime.milliseconds + milliseconds;
+  localTime.milliseconds = static_cast<std::uint16_t>(total % 1000);
+  std::uint32_t seconds = localTime.second + total / 1000;
+  localTime.second = static_cast<std::uint16_t>(seconds % 60);
+  std::uint32_t minutes = localTime.minute + seconds / 60;
+  localTime.minute = static_cast<std::uint16_t>(minutes % 60);
+  std::uint32_t hours = localTime.hour + minutes / 60;
+  localTime.hour = static_cast<std::uint16_t>(hours % 24);
+  for (std::uint32_t days = hours / 24; days > 0; --days) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int y = localTime.year;
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    int inMonth = kDays[(localTime.month + 11) % 12] + (localTime.month == 2 && leap ? 1 : 0);
+    localTime.dayOfWeek = static_cast<std::uint16_t>((localTime.dayOfWeek + 1) % 7);
+    if (++localTime.day > inMonth) {
+      localTime.day = 1;
+      if (++localTime.month > 12) {
+        localTime.month = 1;
+        ++localTime.year;
+      }
+    }
+  }
+}
+
+}  // namespace os::sim

@@ -1,0 +1,189 @@
+#include <fstream>
+#include <set>
+
+#include "os/sim/areas.h"
+#include "os/sim/text.h"
+
+namespace os::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Paths open for appending; the log opens its file without sharing.
+std::set<fs::path>& OpenPaths() {
+  static std::set<fs::path> paths;
+  return paths;
+}
+
+class SimOpenFile : public IOpenFile {
+ public:
+  explicit SimOpenFile(fs::path host) : host_(std::move(host)) { OpenPaths().insert(host_); }
+  ~SimOpenFile() override { OpenPaths().erase(host_); }
+  std::uint64_t Size() override {
+    std::error_code ec;
+    auto size = fs::file_size(host_, ec);
+    return ec ? 0 : size;
+  }
+  bool Append(const std::vector<std::uint8_t>& bytes) override {
+    std::ofstream out(host_, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+  }
+
+ private:
+  fs::path host_;
+};
+
+// Windows wildcard match of a file name: '*' any run, '?' one character, no case.
+bool MatchesMask(const Text& name, const Text& mask) {
+  if (mask == L"*.*" || mask == L"*") return true;
+  Text n = Lower(name), m = Lower(mask);
+  std::size_t ni = 0, mi = 0, star = Text::npos, mark = 0;
+  while (ni < n.size()) {
+    if (mi < m.size() && (m[mi] == L'?' || m[mi] == n[ni])) {
+      ++ni, ++mi;
+    } else if (mi < m.size() && m[mi] == L'*') {
+      star = mi++, mark = ni;
+    } else if (star != Text::npos) {
+      mi = star + 1, ni = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (mi < m.size() && m[mi] == L'*') ++mi;
+  return mi == m.size();
+}
+
+std::uint32_t AttributesOf(const fs::path& host) {
+  return fs::is_directory(host) ? kAttributeDirectory : kAttributeArchive;
+}
+
+}  // namespace
+
+FileAttributes Machine::SimFiles::GetAttributes(const Text& path) {
+  fs::path host = m_.HostPath(path);
+  std::error_code ec;
+  if (host.empty()) return {std::nullopt, kErrorPathNotFound};
+  if (!fs::exists(host, ec)) {
+    return {std::nullopt, fs::is_directory(host.parent_path(), ec) ? kErrorFileNotFound : kErrorPathNotFound};
+  }
+  return {AttributesOf(host), kErrorSuccess};
+}
+
+std::vector<FoundFile> Machine::SimFiles::Find(const Text& pattern) {
+  std::size_t slash = pattern.rfind(L'\\');
+  if (slash == Text::npos) return {};
+  Text folder = pattern.substr(0, slash);
+  Text mask = pattern.substr(slash + 1);
+  fs::path host = m_.HostPath(folder.size() == 2 ? folder + L"\\" : folder);
+  std::error_code ec;
+  if (host.empty() || !fs::is_directory(host, ec)) return {};
+  std::vector<FoundFile> found;
+  bool isRoot = folder.size() <= 2 || std::count(folder.begin(), folder.end(), L'\\') == 0;
+  if (!isRoot) {
+    for (const wchar_t* dots : {L".", L".."}) {
+      if (MatchesMask(dots, mask)) found.push_back({dots, kAttributeDirectory});
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(host, ec)) {
+    Text name = FromUtf8(entry.path().filename().string());
+    if (MatchesMask(name, mask)) found.push_back({name, AttributesOf(entry.path())});
+  }
+  return found;
+}
+
+std::unique_ptr<IOpenFile> Machine::SimFiles::OpenForAppend(const Text& path) {
+  fs::path host = m_.HostPath(path);
+  std::error_code ec;
+  if (host.empty() || !fs::is_directory(host.parent_path(), ec) || fs::is_directory(host, ec)) return nullptr;
+  if (OpenPaths().count(host) != 0) return nullptr;  // sharing violation
+  if (!fs::exists(host, ec) && !std::ofstream(host, std::ios::binary)) return nullptr;
+  return std::make_unique<SimOpenFile>(host);
+}
+
+std::optional<std::vector<std::uint8_t>> Machine::SimFiles::ReadAll(const Text& path) {
+  fs::path host = m_.HostPath(path);
+  std::error_code ec;
+  if (host.empty() || !fs::is_regular_file(host, ec)) return std::nullopt;
+  std::ifstream in(host, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Machine::SimFiles::CopyFile(const Text& from, const Text& to, bool failIfExists) {
+  fs::path source = m_.HostPath(from), target = m_.HostPath(to);
+  std::error_code ec;
+  if (source.empty() || target.empty() || !fs::is_regular_file(source, ec)) return false;
+  if (failIfExists && fs::exists(target, ec)) return false;
+  if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec)) return false;
+  m_.Record({{"event", "fileCopy"}, {"from", ToUtf8(from)}, {"to", ToUtf8(to)}});
+  return true;
+}
+
+bool Machine::SimFiles::DeleteFile(const Text& path) {
+  fs::path host = m_.HostPath(path);
+  std::error_code ec;
+  if (host.empty() || !fs::is_regular_file(host, ec) || !fs::remove(host, ec)) return false;
+  m_.Record({{"event", "fileDelete"}, {"path", ToUtf8(path)}});
+  return true;
+}
+
+bool Machine::SimFiles::CreateDirectory(const Text& path) {
+  fs::path host = m_.HostPath(path);
+  std::error_code ec;
+  if (host.empty() || !fs::create_directory(host, ec)) return false;
+  m_.Record({{"event", "folderCreate"}, {"path", ToUtf8(path)}});
+  return true;
+}
+
+bool Machine::SimFiles::RemoveDirectory(const Text& path) {
+  fs::path host = m_.HostPath(path);
+  std::error_code ec;
+  if (host.empty() || !fs::is_directory(host, ec) || !fs::is_empty(host, ec) || !fs::remove(host, ec)) {
+    return false;
+  }
+  m_.Record({{"event", "folderRemove"}, {"path", ToUtf8(path)}});
+  return true;
+}
+
+std::pair<Text, std::uint32_t> Machine::SimFiles::GetTempPath(std::uint32_t capacity) {
+  auto length = static_cast<std::uint32_t>(m_.tempPath.size());
+  if (length + 1 > capacity) return {Text(), length + 1};
+  return {m_.tempPath, length};
+}
+
+Text Machine::SimFiles::GetSystemDirectory() { return m_.SystemFolder(); }
+
+Text Machine::SimFiles::GetWindowsDirectory() { return m_.windowsFolder; }
+
+Text Machine::SimFiles::GetModuleFileName(std::uint32_t capacity) {
+  if (capacity == 0) return {};
+  return m_.modulePath.substr(0, capacity - 1);
+}
+
+std::uint32_t Machine::SimFiles::GetDriveType(const Text& root) {
+  Text r = root.empty() ? m_.modulePath.substr(0, 3) : root;
+  if (r.size() == 3 && r[1] == L':' && r[2] == L'\\') {
+    auto drive = m_.drives.find(static_cast<wchar_t>(std::towupper(r[0])));
+    return drive == m_.drives.end() ? kDriveNoRootDir : drive->second.type;
+  }
+  if (r.rfind(L"\\\\", 0) == 0 && r.back() == L'\\') {
+    auto share = m_.shares.find(Lower(r.substr(0, r.size() - 1)));
+    return share == m_.shares.end() ? kDriveNoRootDir : share->second.type;
+  }
+  return kDriveNoRootDir;
+}
+
+std::optional<bool> Machine::SimFiles::DisableRedirection(std::uintptr_t& token) {
+  if (!m_.hasWow64FsRedirection) return std::nullopt;
+  // Only a WOW64 process has redirection to switch off; elsewhere the call fails.
+  if (m_.wow64FsRedirectionFails || !m_.IsWow64()) return false;
+  token = m_.fsRedirectionDisabled ? 1 : 0;
+  m_.fsRedirectionDisabled = true;
+  return true;
+}
+
+void Machine::SimFiles::RevertRedirection(std::uintptr_t token) {
+  if (m_.hasWow64FsRedirection) m_.fsRedirectionDisabled = token != 0;
+}
+
+}  // namespace os::sim

@@ -1,0 +1,116 @@
+#include "os/sim/areas.h"
+#include "os/sim/text.h"
+
+namespace os::sim {
+namespace {
+
+Text TrimSlashes(const Text& key) {
+  std::size_t first = key.find_first_not_of(L'\\');
+  if (first == Text::npos) return {};
+  std::size_t last = key.find_last_not_of(L'\\');
+  return key.substr(first, last - first + 1);
+}
+
+nlohmann::json ValueJson(const RegValue& value) {
+  return {{"type", value.type}, {"data", value.data}};
+}
+
+}  // namespace
+
+std::string HiveName(Hive hive) {
+  switch (hive) {
+    case Hive::ClassesRoot: return "HKCR";
+    case Hive::CurrentUser: return "HKCU";
+    case Hive::LocalMachine: return "HKLM";
+    case Hive::Users: return "HKU";
+  }
+  return "?";
+}
+
+Text PhysicalKeyPath(const Machine& machine, Hive hive, const Text& subKey, RegView view) {
+  Text path = TrimSlashes(subKey);
+  bool os64 = machine.nativeArchitecture != kArchitectureIntel;
+  bool view32 = os64 && (view == RegView::Key32 || (view == RegView::Default && machine.IsWow64()));
+  if (view32 && hive == Hive::LocalMachine) {
+    // 32-bit programs on 64-bit Windows see HKLM\SOFTWARE\Wow6432Node as HKLM\SOFTWARE.
+    Text lower = Lower(path);
+    bool underSoftware = lower == L"software" || lower.rfind(L"software\\", 0) == 0;
+    bool alreadyThere = lower == L"software\\wow6432node" || lower.rfind(L"software\\wow6432node\\", 0) == 0;
+    if (underSoftware && !alreadyThere) path = path.substr(0, 8) + L"\\Wow6432Node" + path.substr(8);
+  }
+  return path;
+}
+
+RegistryKey* Machine::SimRegistry::Find(Hive hive, const Text& subKey, RegView view) {
+  Text path = Lower(PhysicalKeyPath(m_, hive, subKey, view));
+  if (path.empty()) {
+    // The hive's root always exists.
+    return &m_.registry[{hive, path}];
+  }
+  auto found = m_.registry.find({hive, path});
+  return found == m_.registry.end() ? nullptr : &found->second;
+}
+
+bool Machine::SimRegistry::KeyExists(Hive hive, const Text& subKey, RegView view) {
+  return Find(hive, subKey, view) != nullptr;
+}
+
+bool Machine::SimRegistry::CreateKey(Hive hive, const Text& subKey, RegView view) {
+  Text path = PhysicalKeyPath(m_, hive, subKey, view);
+  std::size_t end = 0;
+  while (end != Text::npos) {
+    end = path.find(L'\\', end + 1);
+    Text prefix = path.substr(0, end);
+    auto& key = m_.registry[{hive, Lower(prefix)}];
+    if (key.name.empty()) key.name = prefix.substr(prefix.rfind(L'\\') + 1);
+  }
+  return true;
+}
+
+std::optional<RegValue> Machine::SimRegistry::QueryValue(Hive hive, const Text& subKey, const Text& name,
+                                                         RegView view) {
+  RegistryKey* key = Find(hive, subKey, view);
+  if (key == nullptr) return std::nullopt;
+  auto value = key->values.find(Lower(name));
+  if (value == key->values.end()) return std::nullopt;
+  return value->second.second;
+}
+
+bool Machine::SimRegistry::SetValue(Hive hive, const Text& subKey, const Text& name, const RegValue& value,
+                                    RegView view) {
+  RegistryKey* key = Find(hive, subKey, view);
+  if (key == nullptr) return false;
+  key->values[Lower(name)] = {name, value};
+  m_.Record({{"event", "registrySet"},
+             {"hive", HiveName(hive)},
+             {"key", ToUtf8(PhysicalKeyPath(m_, hive, subKey, view))},
+             {"name", ToUtf8(name)},
+             {"value", ValueJson(value)}});
+  return true;
+}
+
+bool Machine::SimRegistry::DeleteValue(Hive hive, const Text& subKey, const Text& name, RegView view) {
+  RegistryKey* key = Find(hive, subKey, view);
+  if (key == nullptr || key->values.erase(Lower(name)) == 0) return false;
+  m_.Record({{"event", "registryDeleteValue"},
+             {"hive", HiveName(hive)},
+             {"key", ToUtf8(PhysicalKeyPath(m_, hive, subKey, view))},
+             {"name", ToUtf8(name)}});
+  return true;
+}
+
+bool Machine::SimRegistry::DeleteKey(Hive hive, const Text& subKey, RegView view) {
+  Text path = Lower(PhysicalKeyPath(m_, hive, subKey, view));
+  auto found = m_.registry.find({hive, path});
+  if (path.empty() || found == m_.registry.end()) return false;
+  auto child = m_.registry.lower_bound({hive, path + L"\\"});
+  if (child != m_.registry.end() && child->first.first == hive &&
+      child->first.second.rfind(path + L"\\", 0) == 0) {
+    return false;  // it has sub-keys
+  }
+  m_.registry.erase(found);
+  m_.Record({{"event", "registryDeleteKey"}, {"hive", HiveName(hive)}, {"key", ToUtf8(path)}});
+  return true;
+}
+
+}  // namespace os::sim

@@ -1,0 +1,91 @@
+#include "os/sim/areas.h"
+#include "os/sim/text.h"
+
+namespace os::sim {
+
+Wow64Answer Machine::SimSystem::IsWow64Process() {
+  if (!m_.hasIsWow64Process) return {};
+  if (m_.isWow64ProcessFails) return {true, false, false};
+  return {true, true, m_.IsWow64()};
+}
+
+std::optional<std::uint16_t> Machine::SimSystem::NativeArchitecture() {
+  if (!m_.hasGetNativeSystemInfo) return std::nullopt;
+  return m_.nativeArchitecture;
+}
+
+std::uint16_t Machine::SimSystem::SystemInfoArchitecture() {
+  // A WOW64 process sees the emulated x86 architecture.
+  return m_.IsWow64() ? static_cast<std::uint16_t>(kArchitectureIntel) : m_.nativeArchitecture;
+}
+
+std::optional<OsVersion> Machine::SimSystem::GetVersion() { return m_.version; }
+
+namespace {
+
+bool Holds(VersionCompare compare, std::int64_t difference) {
+  switch (compare) {
+    case VersionCompare::Equal: return difference == 0;
+    case VersionCompare::Greater: return difference > 0;
+    case VersionCompare::GreaterEqual: return difference >= 0;
+    case VersionCompare::Less: return difference < 0;
+    case VersionCompare::LessEqual: return difference <= 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+// VerifyVersionInfoW: the version fields (major, minor, service-pack major and minor)
+// are compared as one number in that order, under the condition of the highest field
+// tested; the build number and the product type are each compared on their own.
+bool Machine::SimSystem::VerifyVersion(const std::vector<VersionTest>& tests) {
+  const OsVersion& v = m_.version;
+  std::int64_t difference = 0;
+  std::optional<VersionCompare> hierarchical;
+  for (VersionField field : {VersionField::Major, VersionField::Minor, VersionField::ServicePackMajor,
+                             VersionField::ServicePackMinor}) {
+    for (const auto& test : tests) {
+      if (test.field != field) continue;
+      std::int64_t actual = field == VersionField::Major           ? v.major
+                            : field == VersionField::Minor         ? v.minor
+                            : field == VersionField::ServicePackMajor ? v.servicePackMajor
+                                                                   : v.servicePackMinor;
+      if (!hierarchical) hierarchical = test.compare;
+      if (difference == 0) difference = actual - static_cast<std::int64_t>(test.value);
+    }
+  }
+  if (hierarchical && !Holds(*hierarchical, difference)) return false;
+  for (const auto& test : tests) {
+    if (test.field == VersionField::Build && !Holds(test.compare, std::int64_t{v.build} - test.value)) return false;
+    if (test.field == VersionField::ProductType &&
+        !Holds(test.compare, std::int64_t{v.productType} - test.value)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::uint16_t Machine::SimSystem::GetSystemDefaultLangId() { return m_.systemLanguage; }
+std::uint16_t Machine::SimSystem::GetUserDefaultLangId() { return m_.userLanguage; }
+SystemTime Machine::SimSystem::GetLocalTime() { return m_.localTime; }
+std::uint32_t Machine::SimSystem::GetTickCount() { return m_.ticks; }
+
+void Machine::SimSystem::Sleep(std::uint32_t milliseconds) { m_.AdvanceClock(milliseconds); }
+
+void Machine::SimSystem::OutputDebugString(const Text& text) {
+  m_.Record({{"event", "debugOutput"}, {"text", ToUtf8(text)}});
+}
+
+std::optional<std::int32_t> Machine::SimSystem::AddToSharedCounter(const Text& name, std::int32_t delta) {
+  std::int32_t& counter = m_.sharedCounters[name];
+  if (delta < 0 && counter + delta < 0) return counter;  // a semaphore never goes below zero
+  counter += delta;
+  return counter;
+}
+
+std::optional<std::int32_t> Machine::SimSystem::ReadSharedCounter(const Text& name) {
+  return m_.sharedCounters[name];
+}
+
+}  // namespace os::sim

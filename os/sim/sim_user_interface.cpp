@@ -1,0 +1,42 @@
+#include "os/sim/areas.h"
+#include "os/sim/text.h"
+
+namespace os::sim {
+
+bool Machine::SimUserInterface::InitCommonControls(std::uint32_t classes) {
+  m_.Record({{"event", "initCommonControls"}, {"classes", classes}});
+  return true;
+}
+
+std::int32_t Machine::SimUserInterface::MessageBox(const Text& text, const Text& caption, std::uint32_t style) {
+  std::int32_t answer = 0;
+  if (!m_.messageBoxAnswers.empty()) {
+    answer = m_.messageBoxAnswers.front();
+    m_.messageBoxAnswers.erase(m_.messageBoxAnswers.begin());
+  } else {
+    // Unscripted boxes are answered with their first button.
+    answer = (style & 0xF) == kMbYesNo ? kIdYes : kIdOk;
+  }
+  m_.Record({{"event", "messageBox"},
+             {"text", ToUtf8(text)},
+             {"caption", ToUtf8(caption)},
+             {"style", style},
+             {"answer", answer}});
+  return answer;
+}
+
+bool Machine::SimUserInterface::PumpOneMessage() {
+  if (m_.pendingEvents.empty()) return false;
+  UiEvent event = m_.pendingEvents.front();
+  m_.pendingEvents.erase(m_.pendingEvents.begin());
+  m_.Record({{"event", "uiEvent"}, {"kind", event.kind}, {"control", event.control}});
+  if (m_.messageHandler) m_.messageHandler(event);
+  return true;
+}
+
+Text Machine::SimUserInterface::LoadString(std::uint32_t id) {
+  auto found = m_.stringTable.find(id);
+  return found == m_.stringTable.end() ? Text() : found->second;
+}
+
+}  // namespace os::sim

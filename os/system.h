@@ -1,0 +1,40 @@
+// System facts area of the port: version, architecture, languages, clock, debugger
+// output, and the cross-process instance counter.
+#pragma once
+
+#include "os/types.h"
+
+namespace os {
+
+struct Wow64Answer {
+  bool functionPresent = false;  // IsWow64Process exists in kernel32
+  bool succeeded = false;        // the call succeeded
+  bool wow64 = false;            // its answer
+};
+
+class ISystem {
+ public:
+  virtual ~ISystem() = default;
+  virtual Wow64Answer IsWow64Process() = 0;
+  // GetNativeSystemInfo when it exists, nullopt otherwise.
+  virtual std::optional<std::uint16_t> NativeArchitecture() = 0;
+  // GetSystemInfo: the architecture as the calling process sees it.
+  virtual std::uint16_t SystemInfoArchitecture() = 0;
+  // GetVersionExW with the extended record; nullopt when the call fails.
+  virtual std::optional<OsVersion> GetVersion() = 0;
+  // VerifyVersionInfoW with the given tests combined (all must hold).
+  virtual bool VerifyVersion(const std::vector<VersionTest>& tests) = 0;
+  virtual std::uint16_t GetSystemDefaultLangId() = 0;
+  virtual std::uint16_t GetUserDefaultLangId() = 0;
+  virtual SystemTime GetLocalTime() = 0;
+  virtual std::uint32_t GetTickCount() = 0;
+  virtual void Sleep(std::uint32_t milliseconds) = 0;
+  virtual void OutputDebugString(const Text& text) = 0;
+
+  // A counter shared by every process that opens the same name (a named kernel
+  // object). Add returns the value after adding; nullopt when it cannot be used.
+  virtual std::optional<std::int32_t> AddToSharedCounter(const Text& name, std::int32_t delta) = 0;
+  virtual std::optional<std::int32_t> ReadSharedCounter(const Text& name) = 0;
+};
+
+}  // namespace os

@@ -1,0 +1,34 @@
+// User interface area of the port: message boxes, common controls, the thread's
+// message queue and the program's string table.
+#pragma once
+
+#include "os/types.h"
+
+namespace os {
+
+enum MessageBoxStyle : std::uint32_t {
+  kMbOk = 0x0,
+  kMbOkCancel = 0x1,
+  kMbYesNo = 0x4,
+  kMbIconError = 0x10,
+  kMbIconQuestion = 0x20,
+  kMbIconWarning = 0x30,
+  kMbIconInformation = 0x40,
+};
+
+enum MessageBoxAnswer : std::int32_t { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+
+class IUserInterface {
+ public:
+  virtual ~IUserInterface() = default;
+  virtual bool InitCommonControls(std::uint32_t classes) = 0;
+  // MessageBoxW without owner window; the button pressed.
+  virtual std::int32_t MessageBox(const Text& text, const Text& caption, std::uint32_t style) = 0;
+  // Takes at most one pending message of the calling thread, translates and dispatches
+  // it; false when there was none.
+  virtual bool PumpOneMessage() = 0;
+  // The main module's string table entry; empty when it has none.
+  virtual Text LoadString(std::uint32_t id) = 0;
+};
+
+}  // namespace os

@@ -1,0 +1,40 @@
+// The real Windows implementation of the operating-system port. The program's entry
+// point creates one Win32Platform, installs it with os::Install, and calls
+// RestrictDllSearch before it loads any library.
+#pragma once
+
+#include <memory>
+
+#include "os/platform.h"
+
+namespace os::win32 {
+
+class Win32Platform : public os::IPlatform {
+ public:
+  Win32Platform();
+  ~Win32Platform() override;
+  Win32Platform(const Win32Platform&) = delete;
+  Win32Platform& operator=(const Win32Platform&) = delete;
+
+  IRegistry& Registry() override;
+  IFileSystem& Files() override;
+  IProcesses& Processes() override;
+  ISystem& System() override;
+  IInstaller& Installer() override;
+  IUserInterface& UserInterface() override;
+
+ private:
+  std::unique_ptr<IRegistry> registry_;
+  std::unique_ptr<IFileSystem> files_;
+  std::unique_ptr<IProcesses> processes_;
+  std::unique_ptr<ISystem> system_;
+  std::unique_ptr<IInstaller> installer_;
+  std::unique_ptr<IUserInterface> userInterface_;
+};
+
+// Removes the current folder from the DLL search path and, where Windows supports it,
+// limits implicit loads to the system folder, so that no DLL planted beside the program
+// or in the working folder is loaded.
+void RestrictDllSearch();
+
+}  // namespace os::win32
