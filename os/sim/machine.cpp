@@ -83,7 +83,7 @@ bool Machine::IsWow64() const {
   return !process64 && (nativeArchitecture == kArchitectureAmd64 || nativeArchitecture == kArchitectureIa64);
 }
 
-Text Machine::SystemFolder() const { return windowsFolder + L"\\System32"; }
+Text Machine::SystemFolder() const { return windowsFolder + L"\\system32"; }
 
 Machine& Machine::WithWindows(const std::string& release) { return WithVersion(WindowsRelease(release)); }
 

@@ -162,7 +162,8 @@ Text Machine::SimFiles::GetModuleFileName(std::uint32_t capacity) {
 
 std::uint32_t Machine::SimFiles::GetDriveType(const Text& root) {
   Text r = root.empty() ? m_.modulePath.substr(0, 3) : root;
-  if (r.size() == 3 && r[1] == L':' && r[2] == L'\\') {
+  // A drive letter, alone or with a folder of the drive.
+  if (r.size() >= 2 && r[1] == L':' && (r.size() == 2 || r[2] == L'\\')) {
     auto drive = m_.drives.find(static_cast<wchar_t>(std::towupper(r[0])));
     return drive == m_.drives.end() ? kDriveNoRootDir : drive->second.type;
   }

@@ -1,0 +1,36 @@
+// What a contract test needs from the machine it runs on. The same cases run against
+// the simulated machine (natively) and against Windows (under Wine); each side
+// provides this environment, so the simulation cannot drift from Windows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "os/platform.h"
+
+struct RecordedStart {
+  os::Text commandLine;
+  os::Text workingFolder;
+  std::vector<os::Text> environment;
+};
+
+class ContractEnvironment {
+ public:
+  virtual ~ContractEnvironment() = default;
+  virtual os::IPlatform& Platform() = 0;
+  // A new empty folder for the current test, with a trailing backslash.
+  virtual os::Text NewScratchFolder() = 0;
+  // Puts the recording program at `path` (its folder must exist); started as
+  // `"path" "recordFile" exitCode`, it exits with `exitCode`.
+  virtual void PlaceRecorder(const os::Text& path, std::uint32_t exitCode) = 0;
+  // What the recording program that wrote `recordFile` was given.
+  virtual RecordedStart Recorded(const os::Text& recordFile) = 0;
+  // The test package, which installs versioned.dll (version 1.2.3.4).
+  virtual os::Text ContractPackage() = 0;
+  virtual os::Text InstalledVersionedDll() = 0;
+  // A file that has no version resource.
+  virtual os::Text UnversionedFile() = 0;
+};
+
+std::unique_ptr<ContractEnvironment> MakeContractEnvironment();

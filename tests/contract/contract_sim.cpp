@@ -1,0 +1,70 @@
+// The simulated side of the contract tests: a machine shaped like the Wine prefix the
+// Windows side runs in (Windows 7 SP1, x64, a 64-bit test process).
+#include "contract_environment.h"
+#include "contract_package.h"
+#include "os/sim/machine.h"
+#include "string_table_data.h"
+
+namespace {
+
+const os::Text kInstalledDll = L"C:\\Program Files\\RuvuvaraContract\\versioned.dll";
+
+class SimContractEnvironment : public ContractEnvironment {
+ public:
+  SimContractEnvironment() {
+    machine_.WithWindows("7-sp1").WithArchitecture(os::kArchitectureAmd64, true);
+    machine_.WithStringTable(SetupStringTable());
+    machine_.WithFile(L"C:\\Tests\\contract_package.msi").WithFile(L"C:\\Tests\\plain.txt", "no version");
+    // msiexec installs the contract package; its other uses (removal) change nothing.
+    os::sim::Program msiexec;
+    msiexec.effects.push_back([](os::sim::Machine& m) {
+      if (m.started.back().start.commandLine.find(L"/i ") == os::Text::npos) return;
+      m.WithProduct({kContractProductCode, os::kInstallStateDefault, kContractVersion, kContractUpgradeCode,
+                     L"Ruvuvara Contract Package"});
+      m.WithFileVersion(kInstalledDll, L"1.2.3.4");
+    });
+    machine_.WithProgram(machine_.SystemFolder() + L"\\msiexec.exe", msiexec);
+    os::sim::Package package;
+    package.effects = msiexec.effects;
+    machine_.WithPackage(L"C:\\Tests\\contract_package.msi", package);
+  }
+
+  os::IPlatform& Platform() override { return machine_; }
+
+  os::Text NewScratchFolder() override {
+    os::Text folder = machine_.tempPath + L"contract" + std::to_wstring(++folders_);
+    machine_.Files().CreateDirectory(folder);
+    return folder + L"\\";
+  }
+
+  void PlaceRecorder(const os::Text& path, std::uint32_t exitCode) override {
+    machine_.WithFile(path, "recorder");
+    os::sim::Program recorder;
+    recorder.exitCode = exitCode;
+    machine_.WithProgram(path, recorder);
+  }
+
+  RecordedStart Recorded(const os::Text& recordFile) override {
+    for (auto it = machine_.started.rbegin(); it != machine_.started.rend(); ++it) {
+      const os::ProcessStart& start = it->start;
+      if (start.commandLine.find(recordFile) == os::Text::npos) continue;
+      return {start.commandLine, start.workingFolder.value_or(L""),
+              start.environment.value_or(machine_.environment)};
+    }
+    return {};
+  }
+
+  os::Text ContractPackage() override { return L"C:\\Tests\\contract_package.msi"; }
+  os::Text InstalledVersionedDll() override { return kInstalledDll; }
+  os::Text UnversionedFile() override { return L"C:\\Tests\\plain.txt"; }
+
+ private:
+  os::sim::Machine machine_;
+  int folders_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ContractEnvironment> MakeContractEnvironment() {
+  return std::make_unique<SimContractEnvironment>();
+}

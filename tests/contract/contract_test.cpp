@@ -1,0 +1,425 @@
+// Cases that hold on Windows and on the simulated machine alike. This file is built
+// twice: natively against the simulation and for Windows, where it runs under Wine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "contract_environment.h"
+#include "contract_package.h"
+#include "os/sim/text.h"
+#include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/file_helpers.h"
+#include "prereqlib/platform/log.h"
+#include "prereqlib/platform/os_info.h"
+#include "prereqlib/platform/process_launcher.h"
+#include "prereqlib/platform/text_format.h"
+
+namespace {
+
+using os::Hive;
+using os::RegView;
+using os::Text;
+
+class Contract : public testing::Test {
+ protected:
+  Contract() : env_(MakeContractEnvironment()), guard_(env_->Platform()) {}
+  ~Contract() override {
+    // Registry keys of the tests go, whatever the outcome.
+    // (Tests create at most one sub-key, named Sub.)
+    for (auto [hive, key, view] : cleanup_) {
+      os::Registry().DeleteKey(hive, key + L"\\Sub", view);
+      os::Registry().DeleteKey(hive, key, view);
+    }
+  }
+  void Cleanup(Hive hive, const Text& key, RegView view = RegView::Default) { cleanup_.push_back({hive, key, view}); }
+
+  std::unique_ptr<ContractEnvironment> env_;
+  os::ScopedPlatform guard_;
+  std::vector<std::tuple<Hive, Text, RegView>> cleanup_;
+};
+
+std::vector<Text> Sorted(std::vector<Text> entries) {
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+os::RegValue Sz(const Text& text) {
+  os::RegValue v{os::kRegSz, {}};
+  for (wchar_t c : text) {
+    v.data.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    v.data.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
+  }
+  v.data.insert(v.data.end(), {0, 0});
+  return v;
+}
+
+os::RegValue Dword(std::uint32_t value) {
+  return {os::kRegDword, {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16), std::uint8_t(value >> 24)}};
+}
+
+TEST_F(Contract, RegistryValuesKeepTypeAndBytesAndMissingOnesReadAsAbsent) {
+  const Text key = L"Software\\RuvuvaraContract\\Values";
+  Cleanup(Hive::CurrentUser, key);
+  auto& reg = os::Registry();
+  ASSERT_FALSE(reg.KeyExists(Hive::CurrentUser, key, RegView::Default));
+  EXPECT_FALSE(reg.SetValue(Hive::CurrentUser, key, L"x", Sz(L"y"), RegView::Default)) << "no key, no value";
+  ASSERT_TRUE(reg.CreateKey(Hive::CurrentUser, key, RegView::Default));
+
+  struct Case {
+    Text name;
+    os::RegValue value;
+  } cases[] = {{L"Text", Sz(L"a b\u00e9")}, {L"Number", Dword(0x01020304)}, {L"", Sz(L"default value")},
+               {L"Binary", {os::kRegBinary, {1, 0, 255}}}, {L"Empty", {os::kRegBinary, {}}}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(reg.SetValue(Hive::CurrentUser, key, c.name, c.value, RegView::Default));
+    auto read = reg.QueryValue(Hive::CurrentUser, key, c.name, RegView::Default);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->type, c.value.type);
+    EXPECT_EQ(read->data, c.value.data);
+  }
+  EXPECT_TRUE(reg.QueryValue(Hive::CurrentUser, key, L"NUMBER", RegView::Default)) << "names ignore case";
+  EXPECT_FALSE(reg.QueryValue(Hive::CurrentUser, key, L"Missing", RegView::Default));
+  EXPECT_FALSE(reg.QueryValue(Hive::CurrentUser, key + L"\\Missing", L"Text", RegView::Default));
+  EXPECT_TRUE(reg.DeleteValue(Hive::CurrentUser, key, L"Text", RegView::Default));
+  EXPECT_FALSE(reg.QueryValue(Hive::CurrentUser, key, L"Text", RegView::Default));
+  EXPECT_FALSE(reg.DeleteValue(Hive::CurrentUser, key, L"Text", RegView::Default));
+}
+
+TEST_F(Contract, RegistryViewsSeparate32BitSoftwareOnSixtyFourBitWindows) {
+  const Text key = L"SOFTWARE\\RuvuvaraContract";
+  Cleanup(Hive::LocalMachine, key, RegView::Key32);
+  Cleanup(Hive::LocalMachine, key, RegView::Key64);
+  auto& reg = os::Registry();
+  ASSERT_TRUE(reg.CreateKey(Hive::LocalMachine, key, RegView::Key32));
+  ASSERT_TRUE(reg.SetValue(Hive::LocalMachine, key, L"Where", Sz(L"32"), RegView::Key32));
+
+  struct Case {
+    Text key;
+    RegView view;
+    bool visible;
+  } cases[] = {
+      {key, RegView::Key32, true},
+      {key, RegView::Key64, false},
+      {key, RegView::Default, false},  // the test process is 64-bit
+      {L"SOFTWARE\\Wow6432Node\\RuvuvaraContract", RegView::Key64, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(reg.QueryValue(Hive::LocalMachine, c.key, L"Where", c.view).has_value(), c.visible)
+        << os::sim::ToUtf8(c.key) << " view " << static_cast<int>(c.view);
+  }
+  ASSERT_TRUE(reg.CreateKey(Hive::LocalMachine, key, RegView::Key64));
+  ASSERT_TRUE(reg.SetValue(Hive::LocalMachine, key, L"Flag", Dword(1), RegView::Key64));
+  std::uint32_t flag = 0;
+  EXPECT_TRUE(ReadLocalMachineDword(key, L"Flag", flag));
+  EXPECT_EQ(flag, 1u);
+  EXPECT_FALSE(ReadLocalMachineDword(key, L"Where", flag)) << "a text is not a DWORD";
+}
+
+TEST_F(Contract, RegistryKeysWithSubKeysAreNotDeleted) {
+  const Text key = L"Software\\RuvuvaraContract\\Tree";
+  Cleanup(Hive::CurrentUser, key);
+  auto& reg = os::Registry();
+  ASSERT_TRUE(reg.CreateKey(Hive::CurrentUser, key + L"\\Sub", RegView::Default));
+  EXPECT_TRUE(reg.KeyExists(Hive::CurrentUser, key, RegView::Default)) << "parents are created";
+  EXPECT_FALSE(reg.DeleteKey(Hive::CurrentUser, key, RegView::Default));
+  EXPECT_TRUE(reg.DeleteKey(Hive::CurrentUser, key + L"\\Sub", RegView::Default));
+  EXPECT_TRUE(reg.DeleteKey(Hive::CurrentUser, key, RegView::Default));
+  EXPECT_FALSE(reg.KeyExists(Hive::CurrentUser, key, RegView::Default));
+}
+
+TEST_F(Contract, FilesAndFoldersAnswerAsWindowsDoes) {
+  Text dir = env_->NewScratchFolder();
+  auto& files = os::Files();
+  ASSERT_TRUE(files.CreateDirectory(dir + L"Sub Folder"));
+  {
+    auto file = files.OpenForAppend(dir + L"a.txt");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->Size(), 0u);
+    ASSERT_TRUE(file->Append({'h', 'i'}));
+    EXPECT_FALSE(files.OpenForAppend(dir + L"a.txt")) << "an open file is not shared";
+  }
+
+  struct Case {
+    Text path;
+    std::optional<std::uint32_t> directoryBit;
+    std::uint32_t error;
+  } cases[] = {
+      {dir + L"a.txt", 0u, os::kErrorSuccess},
+      {dir + L"A.TXT", 0u, os::kErrorSuccess},
+      {dir + L"Sub Folder", os::kAttributeDirectory, os::kErrorSuccess},
+      {dir + L"missing.txt", std::nullopt, os::kErrorFileNotFound},
+      {dir + L"missing\\x.txt", std::nullopt, os::kErrorPathNotFound},
+  };
+  for (const auto& c : cases) {
+    auto answer = files.GetAttributes(c.path);
+    EXPECT_EQ(answer.attributes.has_value(), c.directoryBit.has_value()) << os::sim::ToUtf8(c.path);
+    if (answer.attributes) {
+      EXPECT_EQ(*answer.attributes & os::kAttributeDirectory, *c.directoryBit);
+    } else {
+      EXPECT_EQ(answer.error, c.error) << os::sim::ToUtf8(c.path);
+    }
+  }
+  EXPECT_TRUE(FileExists(dir + L"a.txt"));
+  EXPECT_FALSE(FileExists(dir + L"Sub Folder")) << "a folder is not a file";
+
+  std::vector<Text> names;
+  for (const auto& found : files.Find(dir + L"*.*")) names.push_back(found.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<Text>{L".", L"..", L"Sub Folder", L"a.txt"}));
+  EXPECT_EQ(files.Find(dir + L"a.TXT").size(), 1u);
+  EXPECT_TRUE(files.Find(dir + L"none*").empty());
+
+  EXPECT_EQ(files.ReadAll(dir + L"a.txt"), (std::vector<std::uint8_t>{'h', 'i'}));
+  EXPECT_TRUE(files.CopyFile(dir + L"a.txt", dir + L"Sub Folder\\b.txt", true));
+  EXPECT_FALSE(files.CopyFile(dir + L"a.txt", dir + L"Sub Folder\\b.txt", true)) << "fail if it exists";
+  EXPECT_FALSE(files.RemoveDirectory(dir + L"Sub Folder")) << "not empty";
+  DeleteFolderTree(dir);
+  EXPECT_TRUE(files.Find(dir + L"*.*").size() == 2u) << "only . and .. remain";
+  EXPECT_TRUE(files.GetAttributes(dir).attributes.has_value()) << "the folder itself stays";
+}
+
+TEST_F(Contract, FoldersAndDrivesOfTheSystem) {
+  auto& files = os::Files();
+  auto [temp, length] = files.GetTempPath(2048);
+  EXPECT_EQ(length, temp.size());
+  ASSERT_FALSE(temp.empty());
+  EXPECT_EQ(temp.back(), L'\\');
+  auto [cut, needed] = files.GetTempPath(3);
+  EXPECT_TRUE(cut.empty());
+  EXPECT_GT(needed, 3u);
+
+  EXPECT_EQ(files.GetDriveType(L"C:\\"), os::kDriveFixed);
+  EXPECT_EQ(files.GetDriveType(L"C:\\Windows\\"), os::kDriveFixed) << "a folder of the drive";
+  EXPECT_EQ(files.GetDriveType(L"C:"), os::kDriveFixed);
+  EXPECT_EQ(GetDriveTypeOfPath(L"C:\\Windows\\notepad.exe"), os::kDriveFixed);
+  Text system = files.GetSystemDirectory();
+  EXPECT_EQ(system, files.GetWindowsDirectory() + L"\\system32") << "as Windows spells it";
+  Text module = files.GetModuleFileName(260);
+  EXPECT_EQ(GetSetupDirectory(), module.substr(0, module.rfind(L'\\') + 1));
+  EXPECT_EQ(files.GetModuleFileName(4), module.substr(0, 3));
+
+  std::uintptr_t token = 0;
+  EXPECT_EQ(files.DisableRedirection(token), std::optional<bool>(false)) << "a 64-bit process has none";
+}
+
+// The recording program in a folder whose name holds a blank, started the way the
+// installers are.
+class ContractProcess : public Contract {
+ protected:
+  void SetUp() override {
+    dir_ = env_->NewScratchFolder();
+    ASSERT_TRUE(os::Files().CreateDirectory(dir_ + L"Program Dir"));
+    program_ = dir_ + L"Program Dir\\recorder.exe";
+    record_ = dir_ + L"record.txt";
+  }
+  Text CommandLine(std::uint32_t exitCode) {
+    env_->PlaceRecorder(program_, exitCode);
+    return L"\"" + program_ + L"\" \"" + record_ + L"\" " + std::to_wstring(exitCode);
+  }
+  Text dir_, program_, record_;
+};
+
+TEST_F(ContractProcess, InstallersGetTheEnvironmentWithTheirStartTimeAndTheirOwnFolder) {
+  Text line = CommandLine(3010);
+  std::vector<Text> before = os::Processes().GetEnvironmentStrings();
+  os::SystemTime now = os::System().GetLocalTime();
+  std::uint32_t exitCode = 0;
+  RunProcess(line, true, exitCode, true);
+  EXPECT_EQ(exitCode, 3010u);
+
+  RecordedStart seen = env_->Recorded(record_);
+  EXPECT_EQ(seen.commandLine, line);
+  EXPECT_EQ(seen.workingFolder, dir_ + L"Program Dir");
+  // Windows hands the block over as built (the stamp last); Wine may reorder it.
+  std::vector<Text> stamps;
+  std::copy_if(seen.environment.begin(), seen.environment.end(), std::back_inserter(stamps),
+               [](const Text& e) { return e.rfind(L"RUVUVARA_TIMESTAMP=", 0) == 0; });
+  ASSERT_EQ(stamps.size(), 1u);
+  std::vector<Text> expected = before;
+  expected.push_back(stamps.front());
+  EXPECT_EQ(Sorted(seen.environment), Sorted(expected));
+  Text stamp = stamps.front();
+  Text expectedDay = PadNumber(now.year, 4) + PadNumber(now.month, 2) + PadNumber(now.day, 2) + L"_";
+  EXPECT_EQ(stamp.size(), 19u + 15u);
+  EXPECT_EQ(stamp.substr(19, 9), expectedDay);
+}
+
+TEST_F(ContractProcess, ExitCodesComeBackUnchangedAndNotWaitingGivesNone) {
+  struct Case {
+    std::uint32_t exitCode;
+    bool wait;
+    std::uint32_t expected;
+  } cases[] = {{0, true, 0}, {1603, true, 1603}, {0xFFFFFFFE, true, 0xFFFFFFFE}, {7, false, kNoExitCode}};
+  for (const auto& c : cases) {
+    std::uint32_t exitCode = 12345;
+    RunProcess(CommandLine(c.exitCode), c.wait, exitCode, false);
+    EXPECT_EQ(exitCode, c.expected) << c.exitCode;
+    exitCode = 12345;
+    RunHiddenProcess(CommandLine(c.exitCode), c.wait, exitCode);
+    EXPECT_EQ(exitCode, c.expected) << "hidden " << c.exitCode;
+  }
+}
+
+TEST_F(ContractProcess, HiddenProcessesInheritTheEnvironmentUnchanged) {
+  std::uint32_t exitCode = 0;
+  RunHiddenProcess(CommandLine(0), true, exitCode);
+  RecordedStart seen = env_->Recorded(record_);
+  EXPECT_EQ(Sorted(seen.environment), Sorted(os::Processes().GetEnvironmentStrings()));
+}
+
+TEST_F(ContractProcess, AProgramThatCannotStartRaisesTheQuestionNamingTheCommandLine) {
+  Text line = L"\"" + dir_ + L"missing.exe\" /q";
+  std::uint32_t exitCode = 0;
+  try {
+    RunProcess(line, true, exitCode, false);
+    FAIL() << "no exception";
+  } catch (const CDescriptiveException& e) {
+    EXPECT_EQ(e.GetMessage(), L"Unable to install " + line + L".\nDo you want to continue?");
+  }
+  EXPECT_THROW(RunProcess(L"\"" + program_ + L"\" x", true, exitCode, false), CDescriptiveException)
+      << "nothing placed there yet";
+}
+
+TEST_F(ContractProcess, BareToolNamesStartFromTheSystemFolder) {
+  std::uint32_t exitCode = 12345;
+  // cmd.exe exists in the system folder on Windows; in the simulation any existing file
+  // starts, so create it there.
+  if (!FileExists(os::Files().GetSystemDirectory() + L"\\cmd.exe")) {
+    env_->PlaceRecorder(os::Files().GetSystemDirectory() + L"\\cmd.exe", 0);
+  }
+  RunProcess(L"cmd.exe /c exit 0", true, exitCode, true);
+  EXPECT_EQ(exitCode, 0u);
+}
+
+TEST_F(Contract, TheLogIsUtf16WithByteOrderMarkAndCrLfLines) {
+  Text path = env_->NewScratchFolder() + L"run.log";
+  os::SystemTime now = os::System().GetLocalTime();
+  WriteLog(path.c_str(), L"INFO", L"InitInstance", L"100% done, %s %d %1");
+  WriteLog(path.c_str(), nullptr, nullptr, L"second");
+  WriteLog(path.c_str(), L"ERROR", L"X", nullptr);
+  WriteLog(nullptr, L"ERROR", L"X", L"no file");
+
+  auto bytes = os::Files().ReadAll(path);
+  ASSERT_TRUE(bytes);
+  ASSERT_GE(bytes->size(), 4u);
+  EXPECT_EQ((*bytes)[0], 0xFF);
+  EXPECT_EQ((*bytes)[1], 0xFE);
+  Text text;
+  for (std::size_t i = 2; i + 1 < bytes->size(); i += 2) text += static_cast<wchar_t>((*bytes)[i] | ((*bytes)[i + 1] << 8));
+  Text date = PadNumber(now.month, 2) + L"/" + PadNumber(now.day, 2) + L"/" + PadNumber(now.year % 100, 2);
+  // [MM/DD/YY HH:MM:SS] is 19 characters; the time of day may move on between calls.
+  const Text first = L"INFO: (InitInstance) 100% done, %s %d %1\r\n";
+  const Text second = L"N/A: (N/A) second\r\n";
+  ASSERT_EQ(text.size(), 2 * 20 + first.size() + second.size());
+  EXPECT_EQ(text.substr(0, 10), L"[" + date + L" ");
+  EXPECT_EQ(text.substr(20, first.size()), first);
+  EXPECT_EQ(text.substr(20 + first.size(), 10), L"[" + date + L" ");
+  EXPECT_EQ(text.substr(20 + first.size() + 19), L" " + second);
+
+  // Appending to an existing file adds no second byte-order mark.
+  WriteLog(path.c_str(), L"INFO", L"Y", L"third");
+  auto after = os::Files().ReadAll(path);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(std::search(after->begin() + 2, after->end(), bytes->begin(), bytes->begin() + 2), after->end());
+  EXPECT_EQ(std::equal(bytes->begin(), bytes->end(), after->begin()), true);
+
+  // A writer that has the file open makes this line go missing rather than interleave.
+  auto held = os::Files().OpenForAppend(path);
+  ASSERT_TRUE(held);
+  WriteLog(path.c_str(), L"INFO", L"Z", L"lost");
+  held.reset();
+  EXPECT_EQ(os::Files().ReadAll(path)->size(), after->size());
+}
+
+TEST_F(Contract, WindowsInstallerPackagesInstallAndAnswerQueries) {
+  auto& msi = os::Installer();
+  Text code;
+  EXPECT_EQ(msi.QueryProductState(L"{00000000-1111-2222-3333-444444444444}"), os::kInstallStateUnknown);
+  EXPECT_EQ(msi.EnumRelatedProducts(L"{00000000-1111-2222-3333-444444444444}", 0, code), os::kErrorNoMoreItems);
+
+  std::uint32_t exitCode = 1;
+  RunMsiexecQuiet(env_->ContractPackage(), true, exitCode);
+  ASSERT_EQ(exitCode, 0u);
+  EXPECT_EQ(msi.QueryProductState(kContractProductCode), os::kInstallStateDefault);
+  ASSERT_EQ(msi.EnumRelatedProducts(kContractUpgradeCode, 0, code), os::kErrorSuccess);
+  EXPECT_EQ(code, kContractProductCode);
+  EXPECT_EQ(msi.EnumRelatedProducts(kContractUpgradeCode, 1, code), os::kErrorNoMoreItems);
+  Text version;
+  ASSERT_EQ(msi.GetProductInfo(kContractProductCode, L"VersionString", version), os::kErrorSuccess);
+  EXPECT_EQ(version, kContractVersion);
+
+  std::array<std::uint32_t, 4> numbers{9, 9, 9, 9};
+  EXPECT_TRUE(GetFileVersionNumbers(env_->InstalledVersionedDll(), numbers));
+  EXPECT_EQ(numbers, (std::array<std::uint32_t, 4>{1, 2, 3, 4}));
+  EXPECT_FALSE(GetFileVersionNumbers(env_->UnversionedFile(), numbers));
+  EXPECT_EQ(numbers, (std::array<std::uint32_t, 4>{0, 0, 0, 0}));
+  EXPECT_FALSE(GetFileVersionNumbers(env_->InstalledVersionedDll() + L".missing", numbers));
+
+  RunProcess(L"msiexec.exe /x " + Text(kContractProductCode) + L" /qn", true, exitCode, false);
+  EXPECT_EQ(exitCode, 0u);
+}
+
+TEST_F(Contract, AFailingInPlaceInstallationRaisesTheQuestionNamingThePackage) {
+  Text package = env_->NewScratchFolder() + L"missing.msi";
+  try {
+    InstallMsiPackage(package, L"");
+    FAIL() << "no exception";
+  } catch (const CDescriptiveException& e) {
+    EXPECT_EQ(e.GetMessage(), L"Unable to install " + package + L".\nDo you want to continue?");
+  }
+}
+
+TEST_F(Contract, SystemFactsAgreeWithEachOther) {
+  auto& sys = os::System();
+  auto version = sys.GetVersion();
+  ASSERT_TRUE(version);
+  using F = os::VersionField;
+  using C = os::VersionCompare;
+  struct Case {
+    std::vector<os::VersionTest> tests;
+    bool expected;
+  } cases[] = {
+      {{{F::Major, C::Equal, version->major}, {F::Minor, C::Equal, version->minor}}, true},
+      {{{F::Major, C::Equal, version->major + 1}, {F::Minor, C::Equal, version->minor}}, false},
+      {{{F::Major, C::GreaterEqual, version->major}, {F::Minor, C::GreaterEqual, version->minor + 1}}, false},
+      {{{F::Major, C::Less, version->major + 1}, {F::Minor, C::Equal, 99}}, true},
+      {{{F::ProductType, C::Equal, version->productType}}, true},
+      {{{F::ProductType, C::Equal, 0}}, false},
+      {{{F::Build, C::Equal, version->build}}, true},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(sys.VerifyVersion(cases[i].tests), cases[i].expected) << i;
+
+  EXPECT_FALSE(IsWow64()) << "the tests are a 64-bit process";
+  EXPECT_TRUE(IsNativeX64());
+  EXPECT_FALSE(IsNativeItanium());
+
+  os::SystemTime now = sys.GetLocalTime();
+  EXPECT_GE(now.year, 2000);
+  EXPECT_TRUE(now.month >= 1 && now.month <= 12 && now.hour < 24);
+
+  Text name = L"RuvuvaraContractCounter" + std::to_wstring(sys.GetTickCount());
+  EXPECT_EQ(sys.AddToSharedCounter(name, 1), 1);
+  EXPECT_EQ(sys.AddToSharedCounter(name, 1), 2);
+  EXPECT_EQ(sys.ReadSharedCounter(name), 2);
+  EXPECT_EQ(sys.AddToSharedCounter(name, -1), 1);
+  EXPECT_EQ(sys.ReadSharedCounter(name), 1);
+}
+
+TEST_F(Contract, EnvironmentVariablesIgnoreCaseOfTheirNames) {
+  auto& p = os::Processes();
+  ASSERT_TRUE(p.SetEnvironmentVariable(L"RUVUVARA_CONTRACT", Text(L"a=b")));
+  EXPECT_EQ(p.GetEnvironmentVariable(L"ruvuvara_contract"), Text(L"a=b"));
+  auto entries = p.GetEnvironmentStrings();
+  EXPECT_NE(std::find(entries.begin(), entries.end(), L"RUVUVARA_CONTRACT=a=b"), entries.end());
+  ASSERT_TRUE(p.SetEnvironmentVariable(L"RUVUVARA_CONTRACT", std::nullopt));
+  EXPECT_FALSE(p.GetEnvironmentVariable(L"RUVUVARA_CONTRACT"));
+}
+
+TEST_F(Contract, TheStringTableServesSetupTexts) {
+  EXPECT_EQ(os::UserInterface().LoadString(2007), L"Ostra Setup Wrapper");
+  EXPECT_EQ(os::UserInterface().LoadString(3003), L"Unable to install %1.\nDo you want to continue?");
+  EXPECT_EQ(os::UserInterface().LoadString(1), L"");
+}
+
+}  // namespace

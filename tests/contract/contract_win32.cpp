@@ -1,0 +1,71 @@
+// The Windows side of the contract tests: the real port on the running system (Wine on
+// the build machine), with the fixture programs and package built beside the tests.
+#include "contract_environment.h"
+#include "contract_package.h"
+#include "os/sim/text.h"
+#include "os/win32/win32_platform.h"
+#include "prereqlib/platform/file_helpers.h"
+#include "prereqlib/platform/process_launcher.h"
+
+namespace {
+
+const os::Text kFixtures = RUVUVARA_FIXTURE_DIR;
+
+class Win32ContractEnvironment : public ContractEnvironment {
+ public:
+  ~Win32ContractEnvironment() override {
+    os::ScopedPlatform use(platform_);
+    for (const auto& folder : scratch_) {
+      DeleteFolderTree(folder);
+      platform_.Files().RemoveDirectory(folder);
+    }
+  }
+
+  os::IPlatform& Platform() override { return platform_; }
+
+  os::Text NewScratchFolder() override {
+    auto [temp, length] = platform_.Files().GetTempPath(260);
+    os::Text folder = temp + L"ruvuvara-contract-" + std::to_wstring(platform_.System().GetTickCount()) + L"-" +
+                      std::to_wstring(scratch_.size());
+    platform_.Files().CreateDirectory(folder);
+    scratch_.push_back(folder);
+    return folder + L"\\";
+  }
+
+  void PlaceRecorder(const os::Text& path, std::uint32_t) override {
+    platform_.Files().CopyFile(kFixtures + L"\\recorder.exe", path, false);
+  }
+
+  RecordedStart Recorded(const os::Text& recordFile) override {
+    RecordedStart recorded;
+    auto bytes = platform_.Files().ReadAll(recordFile);
+    if (!bytes) return recorded;
+    os::Text text = os::sim::FromUtf8(std::string(bytes->begin(), bytes->end()));
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find(L'\n', start);
+      if (end == os::Text::npos) end = text.size();
+      os::Text line = text.substr(start, end - start);
+      if (line.rfind(L"commandline=", 0) == 0) recorded.commandLine = line.substr(12);
+      if (line.rfind(L"cwd=", 0) == 0) recorded.workingFolder = line.substr(4);
+      if (line.rfind(L"env=", 0) == 0) recorded.environment.push_back(line.substr(4));
+      start = end + 1;
+    }
+    return recorded;
+  }
+
+  os::Text ContractPackage() override { return kFixtures + L"\\contract_package.msi"; }
+  os::Text InstalledVersionedDll() override { return L"C:\\Program Files\\RuvuvaraContract\\versioned.dll"; }
+  // The recording program is built without a version resource.
+  os::Text UnversionedFile() override { return kFixtures + L"\\recorder.exe"; }
+
+ private:
+  os::win32::Win32Platform platform_;
+  std::vector<os::Text> scratch_;
+};
+
+}  // namespace
+
+std::unique_ptr<ContractEnvironment> MakeContractEnvironment() {
+  return std::make_unique<Win32ContractEnvironment>();
+}
