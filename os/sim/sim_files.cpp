@@ -54,8 +54,12 @@ bool MatchesMask(const Text& name, const Text& mask) {
   return mi == m.size();
 }
 
+// A host symbolic link stands for a junction or symbolic link: a reparse point.
 std::uint32_t AttributesOf(const fs::path& host) {
-  return fs::is_directory(host) ? kAttributeDirectory : kAttributeArchive;
+  std::error_code ec;
+  std::uint32_t attributes = fs::is_directory(host, ec) ? kAttributeDirectory : kAttributeArchive;
+  if (fs::is_symlink(host, ec)) attributes |= kAttributeReparsePoint;
+  return attributes;
 }
 
 }  // namespace
@@ -138,9 +142,10 @@ bool Machine::SimFiles::CreateDirectory(const Text& path) {
 bool Machine::SimFiles::RemoveDirectory(const Text& path) {
   fs::path host = m_.HostPath(path);
   std::error_code ec;
-  if (host.empty() || !fs::is_directory(host, ec) || !fs::is_empty(host, ec) || !fs::remove(host, ec)) {
-    return false;
-  }
+  if (host.empty() || !fs::is_directory(host, ec)) return false;
+  // A link to a folder goes as a link, whatever the folder holds.
+  if (!fs::is_symlink(host, ec) && !fs::is_empty(host, ec)) return false;
+  if (!fs::remove(host, ec)) return false;
   m_.Record({{"event", "folderRemove"}, {"path", ToUtf8(path)}});
   return true;
 }

@@ -4,8 +4,10 @@
 #include <vector>
 
 os::Text PadNumber(long long value, int width) {
+  // As "%0*d": the sign counts towards the width.
   os::Text digits = std::to_wstring(value < 0 ? -value : value);
-  if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<std::size_t>(width) - digits.size(), L'0');
+  int room = value < 0 ? width - 1 : width;
+  if (static_cast<int>(digits.size()) < room) digits.insert(0, static_cast<std::size_t>(room) - digits.size(), L'0');
   return value < 0 ? L"-" + digits : digits;
 }
 

@@ -1,0 +1,89 @@
+#include "prereqlib/platform/path_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PathText, SplitPath) {
+  struct Case {
+    const wchar_t *path, *drive, *folder, *name, *extension;
+  } const cases[] = {
+      {L"C:\\dir\\file.ext", L"C:", L"\\dir\\", L"file", L".ext"},
+      {L"C:\\a.b\\file", L"C:", L"\\a.b\\", L"file", L""},  // a dot in a folder is no extension
+      {L"C:\\Media\\Setup.EXE", L"C:", L"\\Media\\", L"Setup", L".EXE"},
+      {L"C:\\x\\file.tar.gz", L"C:", L"\\x\\", L"file.tar", L".gz"},
+      {L"C:file.txt", L"C:", L"", L"file", L".txt"},
+      {L"C:\\dir\\", L"C:", L"\\dir\\", L"", L""},
+      {L"\\\\server\\share\\x.msi", L"", L"\\\\server\\share\\", L"x", L".msi"},
+      {L"dir/sub\\f.x", L"", L"dir/sub\\", L"f", L".x"},
+      {L"setup.exe", L"", L"", L"setup", L".exe"},
+      {L"C:\\dir\\.profile", L"C:", L"\\dir\\", L"", L".profile"},
+      {L"name.", L"", L"", L"name", L"."},
+      {L"", L"", L"", L"", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    SplitPathParts parts = SplitPath(c.path);
+    EXPECT_EQ(c.drive, parts.drive);
+    EXPECT_EQ(c.folder, parts.folder);
+    EXPECT_EQ(c.name, parts.name);
+    EXPECT_EQ(c.extension, parts.extension);
+  }
+}
+
+struct TextCase {
+  const wchar_t *input, *expected;
+};
+
+TEST(PathText, RemoveArgs) {
+  const TextCase cases[] = {
+      {L"\"C:\\Program Files\\x.exe\" /s /v\"a b\"", L"\"C:\\Program Files\\x.exe\""},
+      {L"\"C:\\Program Files\\x.exe\"", L"\"C:\\Program Files\\x.exe\""},
+      {L"C:\\x.exe /s /v", L"C:\\x.exe"},
+      {L"C:\\x.exe  /s", L"C:\\x.exe"},
+      {L"C:\\x.exe ", L"C:\\x.exe"},
+      {L"C:\\x.exe", L"C:\\x.exe"},
+      {L"\"C:\\Program Files\\x.exe", L"\"C:\\Program Files\\x.exe"},  // never closed: all of it
+      {L"", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(c.expected, RemoveArgs(c.input));
+  }
+}
+
+TEST(PathText, UnquoteSpaces) {
+  const TextCase cases[] = {
+      {L"\"C:\\Program Files\\x.exe\"", L"C:\\Program Files\\x.exe"},
+      {L"C:\\Program Files\\x.exe", L"C:\\Program Files\\x.exe"},
+      {L"\"C:\\x.exe", L"\"C:\\x.exe"},
+      {L"C:\\x.exe\"", L"C:\\x.exe\""},
+      {L"\"a\" \"b\"", L"a\" \"b"},  // only the outer pair goes
+      {L"\"\"", L""},
+      {L"", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(c.expected, UnquoteSpaces(c.input));
+  }
+}
+
+TEST(PathText, RemoveFileSpec) {
+  const TextCase cases[] = {
+      {L"C:\\dir\\sub\\file.txt", L"C:\\dir\\sub"},
+      {L"C:\\dir\\", L"C:\\dir"},
+      {L"C:\\file.txt", L"C:\\"},
+      {L"C:\\", L"C:\\"},
+      {L"C:file.txt", L"C:"},
+      {L"\\file.txt", L"\\"},
+      {L"\\\\server\\share\\file.txt", L"\\\\server\\share"},
+      {L"file.txt", L""},
+      {L"", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(c.expected, RemoveFileSpec(c.input));
+  }
+}
+
+}  // namespace

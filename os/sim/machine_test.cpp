@@ -1,0 +1,166 @@
+#include "os/sim/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "os/sim/profile.h"
+#include "os/sim/text.h"
+
+namespace {
+
+using os::Hive;
+using os::RegView;
+using os::sim::Machine;
+
+os::RegValue Dword(std::uint32_t v) { return {os::kRegDword, {std::uint8_t(v), 0, 0, 0}}; }
+
+TEST(SimRegistry, ThirtyTwoBitProcessesOnSixtyFourBitWindowsSeeWow6432Node) {
+  struct Case {
+    std::uint16_t native;
+    bool process64;
+    RegView view;
+    const wchar_t* physical;
+  } cases[] = {
+      {os::kArchitectureAmd64, false, RegView::Default, L"SOFTWARE\\Wow6432Node\\Vendor"},
+      {os::kArchitectureAmd64, false, RegView::Key64, L"SOFTWARE\\Vendor"},
+      {os::kArchitectureAmd64, true, RegView::Default, L"SOFTWARE\\Vendor"},
+      {os::kArchitectureAmd64, true, RegView::Key32, L"SOFTWARE\\Wow6432Node\\Vendor"},
+      {os::kArchitectureIa64, false, RegView::Default, L"SOFTWARE\\Wow6432Node\\Vendor"},
+      {os::kArchitectureIntel, false, RegView::Key64, L"SOFTWARE\\Vendor"},  // ignored on 32-bit Windows
+      {os::kArchitectureIntel, false, RegView::Key32, L"SOFTWARE\\Vendor"},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    m.WithArchitecture(c.native, c.process64).WithValue(Hive::LocalMachine, L"SOFTWARE\\Vendor", L"V", Dword(7), c.view);
+    m.WithArchitecture(os::kArchitectureAmd64, true);  // read back through the explicit 64-bit view
+    EXPECT_TRUE(m.Registry().QueryValue(Hive::LocalMachine, c.physical, L"V", RegView::Key64))
+        << os::sim::ToUtf8(c.physical) << " native " << c.native;
+  }
+  Machine m;
+  m.WithArchitecture(os::kArchitectureAmd64).WithValue(Hive::CurrentUser, L"Software\\Vendor", L"V", Dword(1));
+  EXPECT_TRUE(m.Registry().KeyExists(Hive::CurrentUser, L"SOFTWARE\\VENDOR", RegView::Key64)) << "HKCU is shared";
+}
+
+TEST(SimFiles, PathsIgnoreCaseAndTheSystemFolderIsRedirectedForWow64UntilSwitchedOff) {
+  Machine m;
+  m.WithArchitecture(os::kArchitectureAmd64);
+  m.WithFile(L"C:\\Windows\\SysWOW64\\only32.dll");
+  m.fsRedirectionDisabled = true;
+  m.WithFile(L"C:\\Windows\\System32\\only64.dll");
+  m.fsRedirectionDisabled = false;
+  auto exists = [&](const wchar_t* path) { return m.Files().GetAttributes(path).attributes.has_value(); };
+  EXPECT_TRUE(exists(L"c:\\windows\\system32\\ONLY32.DLL"));
+  EXPECT_FALSE(exists(L"C:\\Windows\\System32\\only64.dll"));
+  EXPECT_TRUE(exists(L"C:\\Windows\\Sysnative\\only64.dll"));
+  std::uintptr_t token = 0;
+  ASSERT_EQ(m.Files().DisableRedirection(token), std::optional<bool>(true));
+  EXPECT_TRUE(exists(L"C:\\Windows\\System32\\only64.dll"));
+  m.Files().RevertRedirection(token);
+  EXPECT_FALSE(exists(L"C:\\Windows\\System32\\only64.dll"));
+
+  m.WithWindows("2000");
+  m.hasWow64FsRedirection = false;
+  EXPECT_EQ(m.Files().DisableRedirection(token), std::nullopt);
+}
+
+TEST(SimProcesses, ProgramsRunForTheirTimeDeliverTheirEventsAndApplyTheirEffects) {
+  Machine m;
+  os::sim::Program installer;
+  installer.exitCode = 3010;
+  installer.runMilliseconds = 25;
+  installer.events = {{"button", 2}};
+  installer.effects = {[](Machine& machine) { machine.WithProduct({L"{P}", os::kInstallStateDefault, L"1.0", L"", L""}); }};
+  m.WithProgram(L"setup.exe", installer);
+  std::vector<int> pressed;
+  m.messageHandler = [&](const os::sim::UiEvent& e) { pressed.push_back(e.control); };
+
+  auto process = m.Processes().Start({std::nullopt, L"\"C:\\Media\\Setup.exe\" /q"});
+  ASSERT_TRUE(process);
+  EXPECT_EQ(process->Wait(10), os::WaitResult::Timeout);
+  EXPECT_EQ(process->ExitCode(), 259u) << "still active";
+  EXPECT_TRUE(m.UserInterface().PumpOneMessage());
+  EXPECT_FALSE(m.UserInterface().PumpOneMessage());
+  EXPECT_EQ(pressed, std::vector<int>{2});
+  EXPECT_EQ(process->Wait(10), os::WaitResult::Timeout);
+  EXPECT_EQ(process->Wait(10), os::WaitResult::Signaled);
+  EXPECT_EQ(process->ExitCode(), 3010u);
+  EXPECT_EQ(m.ticks, 25u);
+  EXPECT_EQ(m.products.count(L"{p}"), 1u);
+
+  EXPECT_FALSE(m.Processes().Start({std::nullopt, L"C:\\nowhere\\x.exe"})) << "no such file";
+  m.WithFile(L"C:\\Tools\\any.exe");
+  auto plain = m.Processes().Start({std::nullopt, L"C:\\Tools\\any.exe"});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->Wait(0), os::WaitResult::Signaled);
+  EXPECT_EQ(plain->ExitCode(), 0u);
+}
+
+TEST(SimClock, RollsOverDaysMonthsAndYears) {
+  Machine m;
+  m.WithLocalTime({2011, 12, 6, 31, 23, 59, 59, 500});
+  m.AdvanceClock(600);
+  auto t = m.localTime;
+  EXPECT_EQ(std::vector<int>({t.year, t.month, t.day, t.hour, t.minute, t.second, t.milliseconds}),
+            std::vector<int>({2012, 1, 1, 0, 0, 0, 100}));
+  m.WithLocalTime({2012, 2, 2, 28, 12, 0, 0, 0});
+  m.AdvanceClock(24u * 3600 * 1000);
+  EXPECT_EQ(m.localTime.day, 29) << "2012 is a leap year";
+}
+
+TEST(SimProfile, TheDocumentedExampleLoadsAndJournalLinesAreWritten) {
+  auto example = std::filesystem::path(RUVUVARA_SOURCE_DIR) / "docs" / "machine-profile.example.json";
+  auto folder = std::filesystem::temp_directory_path() / "sim-profile-test";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(example, folder / "profile.json", std::filesystem::copy_options::overwrite_existing);
+  auto m = os::sim::LoadProfile(folder / "profile.json");
+  EXPECT_TRUE(m->IsWow64());
+  EXPECT_EQ(m->version.build, 7601u);
+  EXPECT_EQ(m->userLanguage, 1031);
+  EXPECT_EQ(m->Files().GetDriveType(L"N:\\"), os::kDriveRemote);
+  std::uint32_t ignored = 0;
+  (void)ignored;
+  auto value = m->Registry().QueryValue(Hive::LocalMachine, L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v3.5",
+                                        L"Install", RegView::Key64);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->data, Dword(1).data);
+  os::Text version;
+  EXPECT_EQ(m->Installer().GetFileVersion(L"C:\\Windows\\system32\\msxml6.dll", 64, version), 0u) << "redirected";
+  EXPECT_EQ(m->Installer().QueryProductState(L"{D0C1697D-D7C5-4EFF-864A-1CBCDEF229E6}"), 5);
+
+  m->SetJournalFile(folder / "journal.jsonl");
+  m->UserInterface().MessageBox(L"Go on?", L"Caption", os::kMbYesNo);
+  m->UserInterface().MessageBox(L"Sure?", L"Caption", os::kMbYesNo);
+  std::ifstream journal(folder / "journal.jsonl");
+  std::string first, second;
+  std::getline(journal, first);
+  std::getline(journal, second);
+  EXPECT_EQ(nlohmann::json::parse(first)["answer"], 6);
+  EXPECT_EQ(nlohmann::json::parse(second)["text"], "Sure?");
+  EXPECT_EQ(nlohmann::json::parse(second)["answer"], 7);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(SimProfile, MistakesAreReportedWithTheirReason) {
+  struct Case {
+    const char* profile;
+    const char* reason;
+  } cases[] = {
+      {R"({"windows": "95"})", "unknown Windows release"},
+      {R"({"architecture": "arm"})", "unknown architecture"},
+      {R"({"registry": [{"key": "HKXX\\a"}]})", "unknown registry hive"},
+      {R"({"programs": {"a.exe": {"effects": [{"reboot": 1}]}}})", "unknown effect"},
+      {R"({"localTime": "yesterday"})", "localTime must read"},
+      {R"({"drives": {"C": 5}})", "malformed machine profile"},
+  };
+  for (const auto& c : cases) {
+    try {
+      os::sim::MachineFromJson(nlohmann::json::parse(c.profile), std::filesystem::temp_directory_path());
+      ADD_FAILURE() << c.profile;
+    } catch (const os::sim::ProfileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace

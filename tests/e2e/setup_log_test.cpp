@@ -1,0 +1,125 @@
+// The shipped program started as a user would: a copy named "My Setup.exe" with /s
+// names its log after itself and the start time and writes the first line. On Linux
+// the program runs on a simulated machine loaded from a profile; on Windows (Wine) it
+// runs for real.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "os/types.h"
+#include "prereqlib/platform/log.h"
+#include "prereqlib/platform/text_format.h"
+
+#ifdef _WIN32
+#include "os/platform.h"
+#include "os/win32/win32_platform.h"
+#include "prereqlib/platform/file_helpers.h"
+#include "prereqlib/platform/process_launcher.h"
+#else
+#include <filesystem>
+#endif
+
+namespace {
+
+using os::Text;
+
+std::vector<std::uint8_t> ExpectedLog(const Text& logPath, const os::SystemTime& start, int lines) {
+  std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
+  Text message = L"Initializing My Setup application log, and the tempPath=" + logPath;
+  for (int i = 0; i < lines; ++i) {
+    auto line = EncodeTextModeUtf16(FormatLogLine(start, L"INFO", L"InitInstance", message.c_str()));
+    bytes.insert(bytes.end(), line.begin(), line.end());
+  }
+  return bytes;
+}
+
+#ifndef _WIN32
+
+std::vector<std::uint8_t> ReadHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(SetupStart, NamesItsLogAfterItselfAndTheStartTimeAndAppendsWithinTheSameSecond) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("setup-e2e-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "C" / "Temp");
+  std::filesystem::create_directories(dir / "C" / "Media");
+  std::ofstream(dir / "C" / "Media" / "My Setup.exe") << "program";
+  std::ofstream(dir / "machine.json") << R"({
+    "windows": "7-sp1",
+    "localTime": "2011-07-14T09:03:27",
+    "drives": { "C": "C" },
+    "tempPath": "C:\\Temp\\",
+    "modulePath": "C:\\Media\\My Setup.exe"
+  })";
+  std::string run = "RUVUVARA_MACHINE='" + (dir / "machine.json").string() + "' RUVUVARA_JOURNAL='" +
+                    (dir / "journal.jsonl").string() + "' '" RUVUVARA_SETUP_PROGRAM "' /s";
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  ASSERT_EQ(std::system(run.c_str()), 0);
+
+  os::SystemTime start{2011, 7, 4, 14, 9, 3, 27, 0};
+  EXPECT_EQ(ReadHostFile(dir / "C" / "Temp" / "My_Setup_20110714_090327.log"),
+            ExpectedLog(L"C:\\Temp\\My_Setup_20110714_090327.log", start, 2));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SetupStart, ABrokenMachineProfileIsReportedAndNothingRuns) {
+  std::filesystem::path profile = std::filesystem::temp_directory_path() / "setup-e2e-broken.json";
+  std::ofstream(profile) << R"({ "windows": "windows 95" })";
+  std::string run = "RUVUVARA_MACHINE='" + profile.string() + "' '" RUVUVARA_SETUP_PROGRAM "' 2>/dev/null";
+  EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 2);
+  std::filesystem::remove(profile);
+}
+
+#else
+
+Text LogName(const os::SystemTime& t) {
+  return L"My_Setup_" + PadNumber(t.year, 4) + PadNumber(t.month, 2) + PadNumber(t.day, 2) + L"_" +
+         PadNumber(t.hour, 2) + PadNumber(t.minute, 2) + PadNumber(t.second, 2) + L".log";
+}
+
+TEST(SetupStart, NamesItsLogAfterItselfAndTheStartTime) {
+  os::win32::Win32Platform platform;
+  os::ScopedPlatform use(platform);
+  auto& files = os::Files();
+  auto [temp, length] = files.GetTempPath(2048);
+  Text dir = temp + L"ruvuvara-e2e-" + std::to_wstring(os::System().GetTickCount());
+  ASSERT_TRUE(files.CreateDirectory(dir));
+  Text program = dir + L"\\My Setup.exe";
+  ASSERT_TRUE(files.CopyFile(RUVUVARA_SETUP_PROGRAM, program, true));
+
+  os::SystemTime before = os::System().GetLocalTime();
+  std::uint32_t exitCode = 1;
+  RunProcess(L"\"" + program + L"\" /s", true, exitCode, true);
+  EXPECT_EQ(exitCode, 0u);
+  os::SystemTime after = os::System().GetLocalTime();
+
+  // The log carries the start time; look for it between the two readings.
+  std::vector<Text> logs;
+  for (const auto& found : files.Find(temp + L"My_Setup_*.log")) {
+    if (found.name >= LogName(before) && found.name <= LogName(after)) logs.push_back(found.name);
+  }
+  ASSERT_EQ(logs.size(), 1u);
+  Text path = temp + logs.front();
+  auto bytes = files.ReadAll(path);
+  ASSERT_TRUE(bytes);
+  os::SystemTime start = before;
+  Text stamp = logs.front().substr(9);  // YYYYMMDD_HHMMSS.log
+  start.year = static_cast<std::uint16_t>(std::stoi(stamp.substr(0, 4)));
+  start.month = static_cast<std::uint16_t>(std::stoi(stamp.substr(4, 2)));
+  start.day = static_cast<std::uint16_t>(std::stoi(stamp.substr(6, 2)));
+  start.hour = static_cast<std::uint16_t>(std::stoi(stamp.substr(9, 2)));
+  start.minute = static_cast<std::uint16_t>(std::stoi(stamp.substr(11, 2)));
+  start.second = static_cast<std::uint16_t>(std::stoi(stamp.substr(13, 2)));
+  EXPECT_EQ(*bytes, ExpectedLog(path, start, 1));
+
+  files.DeleteFile(path);
+  DeleteFolderTree(dir);
+  files.RemoveDirectory(dir);
+}
+
+#endif
+
+}  // namespace
