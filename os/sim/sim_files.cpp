@@ -172,9 +172,13 @@ std::uint32_t Machine::SimFiles::GetDriveType(const Text& root) {
     auto drive = m_.drives.find(static_cast<wchar_t>(std::towupper(r[0])));
     return drive == m_.drives.end() ? kDriveNoRootDir : drive->second.type;
   }
+  // A share, alone or with a folder of it: "\\\\server\\share\\...\\".
   if (r.rfind(L"\\\\", 0) == 0 && r.back() == L'\\') {
-    auto share = m_.shares.find(Lower(r.substr(0, r.size() - 1)));
-    return share == m_.shares.end() ? kDriveNoRootDir : share->second.type;
+    std::size_t server = r.find(L'\\', 2);
+    std::size_t share = server == Text::npos ? Text::npos : r.find(L'\\', server + 1);
+    if (share == Text::npos) return kDriveNoRootDir;
+    auto found = m_.shares.find(Lower(r.substr(0, share)));
+    return found == m_.shares.end() ? kDriveNoRootDir : found->second.type;
   }
   return kDriveNoRootDir;
 }

@@ -1,0 +1,87 @@
+#include "setup_app.h"
+
+#include <gtest/gtest.h>
+
+#include "test_machine.h"
+
+namespace {
+
+os::Text LogText(os::sim::Machine& m, const os::Text& path) {
+  auto bytes = m.Files().ReadAll(path);
+  os::Text text;
+  if (!bytes) return text;
+  for (std::size_t i = 2; i + 1 < bytes->size(); i += 2) text += static_cast<wchar_t>((*bytes)[i] | ((*bytes)[i + 1] << 8));
+  return text;
+}
+
+class SetupStartUp : public testing::Test {
+ protected:
+  SetupStartUp() {
+    m.WithLocalTime({2011, 7, 4, 14, 9, 3, 27, 0});
+    m.WithModulePath(L"C:\\Media\\My Setup.exe").WithFile(L"C:\\Media\\My Setup.exe");
+    m.commandLine = L"\"C:\\Media\\My Setup.exe\" /s";
+  }
+  TestMachine m;
+};
+
+TEST_F(SetupStartUp, NamesTheLogAfterTheProgramAndTheStartTime) {
+  CCorvaneSeturUvuvaraApp app;
+  EXPECT_FALSE(app.InitInstance()) << "no message loop ever starts";
+  EXPECT_EQ(app.m_szLogFile, L"C:\\Temp\\My_Setup_20110714_090327.log");
+  EXPECT_EQ(LogText(m, app.m_szLogFile),
+            L"[07/14/11 09:03:27] INFO: (InitInstance) Initializing My Setup application log, and the "
+            L"tempPath=C:\\Temp\\My_Setup_20110714_090327.log\r\n");
+  EXPECT_FALSE(app.m_cmdInfo.m_bInteractive);
+  EXPECT_EQ(app.m_cmdInfo.m_strExtraArguments, L" /s");
+  EXPECT_EQ(app.m_strCaption, L"Ostra Setup Wrapper");
+  EXPECT_EQ(m.Journal().front(), (nlohmann::json{{"event", "initCommonControls"}, {"classes", 0xFF}}));
+}
+
+TEST_F(SetupStartUp, WithoutATemporaryFolderOrItsOwnFileNothingIsLoggedAndTheRunGoesOn) {
+  struct Case {
+    const char* what;
+    std::function<void(os::sim::Machine&)> shape;
+  } cases[] = {
+      {"temporary folder too long", [](os::sim::Machine& machine) { machine.tempPath = L"C:\\" + os::Text(2045, L't') + L"\\"; }},
+      {"no temporary folder", [](os::sim::Machine& machine) { machine.tempPath.clear(); }},
+      {"program file not found", [](os::sim::Machine& machine) { machine.Files().DeleteFile(machine.modulePath); }},
+  };
+  for (const auto& c : cases) {
+    TestMachine fresh;
+    fresh.WithModulePath(L"C:\\Media\\My Setup.exe").WithFile(L"C:\\Media\\My Setup.exe");
+    c.shape(fresh);
+    CCorvaneSeturUvuvaraApp app;
+    EXPECT_FALSE(app.InitInstance()) << c.what;
+    EXPECT_EQ(app.m_szLogFile, L"") << c.what;
+    EXPECT_EQ(fresh.Files().Find(L"C:\\Temp\\*.log").size(), 0u) << c.what;
+  }
+}
+
+TEST_F(SetupStartUp, ALogPathLongerThanItsBufferIsCut) {
+  m.tempPath = L"C:\\" + os::Text(2030, L't') + L"\\";  // counts: 2034 characters
+  CCorvaneSeturUvuvaraApp app;
+  app.InitInstance();
+  EXPECT_EQ(app.m_szLogFile.size(), 2047u);
+  EXPECT_EQ(app.m_szLogFile.substr(0, 2034), m.tempPath);
+}
+
+TEST_F(SetupStartUp, EveryRunningCopyCountsOnceWhileItRuns) {
+  auto count = [&] { return CCorvaneSeturUvuvaraApp().m_instances.Count() - 1; };
+  EXPECT_EQ(count(), 0);
+  {
+    CCorvaneSeturUvuvaraApp first;
+    EXPECT_EQ(first.m_instances.Count(), 1);
+    CCorvaneSeturUvuvaraApp second;
+    EXPECT_EQ(second.m_instances.Count(), 2);
+    EXPECT_EQ(first.m_instances.Count(), 2);
+  }
+  EXPECT_EQ(count(), 0);
+  // Another spelling of the same program file shares the count; another file does not.
+  EXPECT_EQ(CInstanceCounter::NameFor(L"C:\\Media\\My Setup.exe", true),
+            CInstanceCounter::NameFor(L"c:\\media\\MY SETUP.EXE", true));
+  EXPECT_NE(CInstanceCounter::NameFor(L"C:\\Media\\My Setup.exe", true),
+            CInstanceCounter::NameFor(L"C:\\Other\\My Setup.exe", true));
+  EXPECT_EQ(CInstanceCounter::NameFor(L"C:\\x.exe", true).find(L'\\'), 6u) << "only the Global\\ prefix";
+}
+
+}  // namespace
