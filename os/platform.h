@@ -4,11 +4,13 @@
 #pragma once
 
 #include "os/files.h"
+#include "os/ini.h"
 #include "os/installer.h"
 #include "os/processes.h"
 #include "os/registry.h"
 #include "os/system.h"
 #include "os/user_interface.h"
+#include "os/xml.h"
 
 namespace os {
 
@@ -21,6 +23,8 @@ class IPlatform {
   virtual ISystem& System() = 0;
   virtual IInstaller& Installer() = 0;
   virtual IUserInterface& UserInterface() = 0;
+  virtual IXml& Xml() = 0;
+  virtual IIniReader& Ini() = 0;
 };
 
 // The installed implementation; aborts when none is installed.
@@ -44,5 +48,7 @@ inline IProcesses& Processes() { return Current().Processes(); }
 inline ISystem& System() { return Current().System(); }
 inline IInstaller& Installer() { return Current().Installer(); }
 inline IUserInterface& UserInterface() { return Current().UserInterface(); }
+inline IXml& Xml() { return Current().Xml(); }
+inline IIniReader& Ini() { return Current().Ini(); }
 
 }  // namespace os

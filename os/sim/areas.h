@@ -106,4 +106,26 @@ class Machine::SimUserInterface : public IUserInterface {
   Machine& m_;
 };
 
+class Machine::SimXml : public IXml {
+ public:
+  explicit SimXml(Machine& m) : m_(m) {}
+  bool Initialize() override;
+  void Uninitialize() override;
+  std::unique_ptr<IXmlDocument> CreateDocument() override;
+
+ private:
+  Machine& m_;
+};
+
+class Machine::SimIni : public IIniReader {
+ public:
+  explicit SimIni(Machine& m) : m_(m) {}
+  Text GetString(const Text& path, const Text& section, const Text& key, const Text& defaultValue,
+                 std::uint32_t capacity) override;
+  std::vector<Text> GetSection(const Text& path, const Text& section, std::uint32_t capacity) override;
+
+ private:
+  Machine& m_;
+};
+
 }  // namespace os::sim

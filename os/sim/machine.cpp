@@ -53,7 +53,9 @@ Machine::Machine()
       processes_(std::make_unique<SimProcesses>(*this)),
       system_(std::make_unique<SimSystem>(*this)),
       installer_(std::make_unique<SimInstaller>(*this)),
-      userInterface_(std::make_unique<SimUserInterface>(*this)) {
+      userInterface_(std::make_unique<SimUserInterface>(*this)),
+      xml_(std::make_unique<SimXml>(*this)),
+      ini_(std::make_unique<SimIni>(*this)) {
   version = WindowsRelease("7-sp1");
   std::string pattern = (std::filesystem::temp_directory_path() / "ruvuvara-sim-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a host folder");
@@ -78,6 +80,8 @@ IProcesses& Machine::Processes() { return *processes_; }
 ISystem& Machine::System() { return *system_; }
 IInstaller& Machine::Installer() { return *installer_; }
 IUserInterface& Machine::UserInterface() { return *userInterface_; }
+IXml& Machine::Xml() { return *xml_; }
+IIniReader& Machine::Ini() { return *ini_; }
 
 bool Machine::IsWow64() const {
   return !process64 && (nativeArchitecture == kArchitectureAmd64 || nativeArchitecture == kArchitectureIa64);

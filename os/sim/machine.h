@@ -84,6 +84,8 @@ class Machine : public IPlatform {
   ISystem& System() override;
   IInstaller& Installer() override;
   IUserInterface& UserInterface() override;
+  IXml& Xml() override;
+  IIniReader& Ini() override;
 
   // Builders.
   Machine& WithWindows(const std::string& release);
@@ -125,6 +127,7 @@ class Machine : public IPlatform {
   bool hasGetNativeSystemInfo = true;
   bool hasWow64FsRedirection = true;
   bool wow64FsRedirectionFails = false;
+  bool xmlAvailable = true;  // the XML component can be created
   bool fsRedirectionDisabled = false;
   std::uint16_t systemLanguage = 1033, userLanguage = 1033;
   SystemTime localTime{2011, 7, 4, 14, 9, 3, 27, 0};
@@ -158,6 +161,8 @@ class Machine : public IPlatform {
   class SimSystem;
   class SimInstaller;
   class SimUserInterface;
+  class SimXml;
+  class SimIni;
 
   std::unique_ptr<SimRegistry> registry_;
   std::unique_ptr<SimFiles> files_;
@@ -165,6 +170,8 @@ class Machine : public IPlatform {
   std::unique_ptr<SimSystem> system_;
   std::unique_ptr<SimInstaller> installer_;
   std::unique_ptr<SimUserInterface> userInterface_;
+  std::unique_ptr<SimXml> xml_;
+  std::unique_ptr<SimIni> ini_;
   std::filesystem::path ownedFolder_;
   std::vector<nlohmann::json> journal_;
   std::filesystem::path journalFile_;

@@ -13,5 +13,7 @@ std::unique_ptr<IProcesses> MakeProcesses();
 std::unique_ptr<ISystem> MakeSystem();
 std::unique_ptr<IInstaller> MakeInstaller();
 std::unique_ptr<IUserInterface> MakeUserInterface();
+std::unique_ptr<IXml> MakeXml();
+std::unique_ptr<IIniReader> MakeIniReader();
 
 }  // namespace os::win32

@@ -11,7 +11,9 @@ Win32Platform::Win32Platform()
       processes_(MakeProcesses()),
       system_(MakeSystem()),
       installer_(MakeInstaller()),
-      userInterface_(MakeUserInterface()) {}
+      userInterface_(MakeUserInterface()),
+      xml_(MakeXml()),
+      ini_(MakeIniReader()) {}
 
 Win32Platform::~Win32Platform() = default;
 
@@ -21,6 +23,8 @@ IProcesses& Win32Platform::Processes() { return *processes_; }
 ISystem& Win32Platform::System() { return *system_; }
 IInstaller& Win32Platform::Installer() { return *installer_; }
 IUserInterface& Win32Platform::UserInterface() { return *userInterface_; }
+IXml& Win32Platform::Xml() { return *xml_; }
+IIniReader& Win32Platform::Ini() { return *ini_; }
 
 void RestrictDllSearch() {
   // Both functions are looked up because older releases lack them (SetDefaultDllDirectories

@@ -22,6 +22,8 @@ class Win32Platform : public os::IPlatform {
   ISystem& System() override;
   IInstaller& Installer() override;
   IUserInterface& UserInterface() override;
+  IXml& Xml() override;
+  IIniReader& Ini() override;
 
  private:
   std::unique_ptr<IRegistry> registry_;
@@ -30,6 +32,8 @@ class Win32Platform : public os::IPlatform {
   std::unique_ptr<ISystem> system_;
   std::unique_ptr<IInstaller> installer_;
   std::unique_ptr<IUserInterface> userInterface_;
+  std::unique_ptr<IXml> xml_;
+  std::unique_ptr<IIniReader> ini_;
 };
 
 // Removes the current folder from the DLL search path and, where Windows supports it,
