@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "os/platform.h"
+#include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/os_info.h"
 #include "prereqlib/platform/path_text.h"
 #include "prereqlib/platform/text_format.h"
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr std::uint32_t kMaxPath = 260;
+constexpr std::uint32_t kIniValueCapacity = 1024;
 
 os::RegView LocalMachineView() { return IsWow64() ? os::RegView::Key64 : os::RegView::Default; }
 
@@ -50,6 +52,11 @@ bool FileExists(const os::Text& path) {
 }
 
 os::Text GetFileExtension(const os::Text& path) { return SplitPath(path).extension; }
+
+os::Text ReadIniValue(const os::Text& iniFile, const os::Text& section, const os::Text& key) {
+  if (!FileExists(iniFile)) throw CDescriptiveException(L"File not found " + iniFile);
+  return os::Ini().GetString(iniFile, section, key, L"", kIniValueCapacity);
+}
 
 bool GetFileVersionNumbers(const os::Text& path, std::array<std::uint32_t, 4>& numbers) {
   numbers = {0, 0, 0, 0};

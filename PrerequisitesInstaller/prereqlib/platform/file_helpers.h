@@ -10,6 +10,9 @@
 os::Text GetSetupDirectory();  // the executable's folder with a trailing backslash
 bool FileExists(const os::Text& path);  // a file, not a folder
 os::Text GetFileExtension(const os::Text& path);  // ".exe", case kept; empty when none
+// The value of `key` in `section` (at most 1023 characters, "" when absent); raises
+// CDescriptiveException "File not found <path>" when the file does not exist.
+os::Text ReadIniValue(const os::Text& iniFile, const os::Text& section, const os::Text& key);
 // Four numbers of the file's version ("%d.%d.%d.%d"); false with zeros when unknown.
 bool GetFileVersionNumbers(const os::Text& path, std::array<std::uint32_t, 4>& numbers);
 bool LocalMachineKeyExists(const os::Text& subKey);

@@ -28,6 +28,28 @@ os::Text FillInserts(const os::Text& text, std::initializer_list<os::Text> inser
   return out;
 }
 
+os::Text FillPrintfFields(const os::Text& text, std::initializer_list<os::Text> fields) {
+  auto field = fields.begin();
+  os::Text out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'%' && i + 1 < text.size()) {
+      wchar_t kind = text[i + 1];
+      if (kind == L'%') {
+        out += L'%';
+        ++i;
+        continue;
+      }
+      if ((kind == L's' || kind == L'd') && field != fields.end()) {
+        out += *field++;
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 os::Text CutToBuffer(const os::Text& text, std::size_t capacity) {
   if (capacity == 0) return {};
   return text.size() < capacity ? text : text.substr(0, capacity - 1);

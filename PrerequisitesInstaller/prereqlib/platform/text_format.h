@@ -12,6 +12,10 @@ os::Text PadNumber(long long value, int width);
 // Fills the insert sequences %1, %2, ... of `text` with `inserts`; other "%" stay.
 os::Text FillInserts(const os::Text& text, std::initializer_list<os::Text> inserts);
 
+// Fills the printf fields "%s" and "%d" of `text` in order with `fields` (already
+// written as text); "%%" is one "%". Used for string-table texts written for printf.
+os::Text FillPrintfFields(const os::Text& text, std::initializer_list<os::Text> fields);
+
 // The text as it fits into a buffer of `capacity` characters with its terminating zero.
 os::Text CutToBuffer(const os::Text& text, std::size_t capacity);
 

@@ -1,0 +1,14 @@
+// Built-in prerequisites by identifier.
+#pragma once
+
+#include <memory>
+
+#include "prereqlib/catalogue/prerequisite.h"
+
+// The object of the identifier's class (identifiers are compared in lower case, in the
+// order of the catalogue table; "jre..." and "vc2008_x64_redist..." are prefixes);
+// raises CDescriptiveException (3007) for an unknown identifier.
+std::unique_ptr<CPrerequisite> CreatePrerequisite(const os::Text& identifier);
+
+// The Java run-time version the last "jre..." identifier asked for.
+const os::Text& RequiredJreVersion();

@@ -1,0 +1,102 @@
+#include "prereqlib/config/config_files.h"
+
+#include "os/platform.h"
+#include "prereqlib/platform/file_helpers.h"
+
+namespace {
+
+constexpr std::uint32_t kMaxPath = 260;
+constexpr std::size_t kMaxSeparators = 100;
+
+os::Text ConfigPath(const wchar_t* fileName, const wchar_t* extension) {
+  os::Text preferred = GetSetupDirectory() + fileName;
+  if (ConfigFileExists(preferred)) return preferred;
+  auto found = os::Files().Find(os::Files().GetModuleFileName(kMaxPath));
+  if (found.empty()) return preferred;
+  const os::Text& name = found.front().name;
+  return GetSetupDirectory() + name.substr(0, name.rfind(L'.')) + extension;
+}
+
+}  // namespace
+
+ComScope::ComScope() : ok_(os::Xml().Initialize()) {}
+ComScope::~ComScope() {
+  if (ok_) os::Xml().Uninitialize();
+}
+
+os::Text GetIniConfigPath() { return ConfigPath(L"ruvuvara.ini", L".ini"); }
+os::Text GetXmlConfigPath() { return ConfigPath(L"ruvuvara.xml", L".xml"); }
+bool ConfigFileExists(const os::Text& path) { return FileExists(path); }
+
+os::Text ReadIniProductSetting(const os::Text& iniPath, const os::Text& key) {
+  return ReadIniValue(iniPath, L"Product", key);
+}
+
+std::unique_ptr<os::IXmlDocument> CreateXmlDocument() { return os::Xml().CreateDocument(); }
+
+bool LoadXmlFile(const os::Text& path, os::Text& text) {
+  auto document = CreateXmlDocument();
+  if (!document) return true;
+  switch (document->LoadFile(path)) {
+    case os::XmlLoad::Parsed:
+      text = document->Serialize();
+      return true;
+    case os::XmlLoad::Malformed:
+      os::UserInterface().MessageBox(path + L" is either not present or is not in the correct format. Place the correct " +
+                                         path + L" in the same directory as the exe for the Patch.",
+                                     L"DisplayName", os::kMbOk);
+      return false;
+    case os::XmlLoad::Failed:
+      break;
+  }
+  return true;
+}
+
+os::Text ReadXmlFileText(const os::Text& path) {
+  ComScope com;
+  os::Text text;
+  if (!com.Ok() || !LoadXmlFile(path, text)) return {};
+  return text;
+}
+
+std::vector<std::unique_ptr<os::IXmlNode>> SelectXmlNodes(const os::Text& xmlText, const os::Text& xpath) {
+  auto document = CreateXmlDocument();
+  if (!document || document->LoadText(xmlText) != os::XmlLoad::Parsed) return {};
+  auto nodes = document->SelectNodes(xpath);
+  return nodes ? std::move(*nodes) : std::vector<std::unique_ptr<os::IXmlNode>>{};
+}
+
+os::Text ReadXmlProductSetting(const os::Text& xmlPath, const os::Text& key, const os::Text& defaultValue) {
+  os::Text text;
+  {
+    ComScope com;
+    if (!com.Ok() || !LoadXmlFile(xmlPath, text)) return {};
+  }
+  ComScope com;
+  if (!com.Ok()) return defaultValue;
+  os::Text value = defaultValue;
+  for (const auto& node : SelectXmlNodes(text, L"//Prerequisites//Product//" + key)) value = node->NodeText();
+  return value;
+}
+
+std::size_t SplitText(const os::Text& separator, const os::Text& text, std::vector<os::Text>& segments) {
+  segments.clear();
+  if (separator.empty() || text.find(separator) == os::Text::npos) return 0;
+  std::size_t start = 0;
+  for (std::size_t found = text.find(separator); found != os::Text::npos && segments.size() < kMaxSeparators;
+       found = text.find(separator, start)) {
+    segments.push_back(text.substr(start, found - start));
+    start = found + separator.size();
+  }
+  // Beyond the hundredth separator the rest stays whole in the last segment.
+  segments.push_back(text.substr(start));
+  return segments.size();
+}
+
+os::Text ExpandNewlines(const os::Text& text) {
+  std::vector<os::Text> segments;
+  if (SplitText(L"\\n", text, segments) == 0) return text;
+  os::Text result;
+  for (const auto& segment : segments) result += segment + L"\n";
+  return result;
+}

@@ -1,0 +1,51 @@
+// The two configuration files beside the program and the ways of reading them. Nothing
+// is cached: every read opens and parses its file again.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "os/xml.h"
+
+// "ruvuvara.ini" beside the program, or, when that is not a file, the program's own
+// name with ".ini"; likewise for ".xml".
+os::Text GetIniConfigPath();
+os::Text GetXmlConfigPath();
+// A configuration file exists when its attributes can be read and it is no folder.
+bool ConfigFileExists(const os::Text& path);
+
+// [Product] key of the ini file; raises "File not found <path>" when it is missing.
+os::Text ReadIniProductSetting(const os::Text& iniPath, const os::Text& key);
+// Text of the last element //Prerequisites//Product//<key>; `defaultValue` when none
+// matches; "" when the file cannot be parsed.
+os::Text ReadXmlProductSetting(const os::Text& xmlPath, const os::Text& key, const os::Text& defaultValue = L"");
+
+std::unique_ptr<os::IXmlDocument> CreateXmlDocument();
+// Parses the file and gives its XML text; a malformed file shows the format message
+// and answers false.
+bool LoadXmlFile(const os::Text& path, os::Text& text);
+// The file's XML text within its own component-system scope; "" when anything failed.
+os::Text ReadXmlFileText(const os::Text& path);
+
+// The nodes of `xpath` in the XML text; empty when anything fails. The component system
+// must be initialised.
+std::vector<std::unique_ptr<os::IXmlNode>> SelectXmlNodes(const os::Text& xmlText, const os::Text& xpath);
+
+// Cuts `text` at every `separator`; 0 and no segments when it has none, else the
+// number of segments.
+std::size_t SplitText(const os::Text& separator, const os::Text& text, std::vector<os::Text>& segments);
+// Backslash + "n" of configuration texts become line feeds, each segment ending in one.
+os::Text ExpandNewlines(const os::Text& text);
+
+// Initialises the XML component system for the calling thread for the scope's lifetime.
+class ComScope {
+ public:
+  ComScope();
+  ~ComScope();
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};

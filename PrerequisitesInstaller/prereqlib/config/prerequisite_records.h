@@ -1,0 +1,72 @@
+// The records that carry prerequisites between the configuration readers, the
+// prerequisite objects, the dialog and the query library. Copied by value.
+#pragma once
+
+#include <array>
+
+#include "os/types.h"
+
+// Display data of a built-in prerequisite.
+struct CPrerequisiteInfo {
+  os::Text DisplayName;
+  os::Text Description;
+};
+
+struct CXmlOptionInfo {
+  os::Text ShowWarningMessage, Hide, Message, SkipInSilentMode;
+};
+
+struct CXmlVersionInfo {
+  os::Text Major, Minor, Build, ServiePack, HotFix;  // "ServiePack" as the files spell it
+};
+
+struct CXmlCommandArgumentsInfo {
+  os::Text Silent, Normal;
+};
+
+struct CXmlRegKeyInfo {
+  os::Text Root, Key, ValueName, Type, ExpectedValue, OperatingSystems, Condition;
+};
+
+struct CXmlInstallerInfo {
+  os::Text Path, LCID, OperatingSystems, OSArch, Parameter;
+};
+
+struct CXmlOperatingSystemInfo {
+  os::Text Name, MajorVersion, MinorVersion, BuildNumber, ServicePackMajor, ServicePackMinor, ProductType, Condition;
+};
+
+// A list of fixed capacity, filled from index 0; entries beyond the capacity are
+// dropped, never written past the end.
+template <typename T, std::size_t N>
+struct FixedList {
+  static constexpr std::size_t kCapacity = N;
+  std::array<T, N> entries{};
+
+  // The entry at `index`, or nullptr when the list holds no such entry.
+  T* At(std::size_t index) { return index < N ? &entries[index] : nullptr; }
+  const T& operator[](std::size_t index) const { return entries[index]; }
+};
+
+// The complete definition of one prerequisite defined in ruvuvara.xml.
+struct CXmlPrerequisiteInfo {
+  CXmlOptionInfo Option;
+  os::Text FilePath;
+  CXmlVersionInfo Version;
+  CXmlCommandArgumentsInfo CommandArguments;
+  os::Text Name;
+  os::Text Description;
+  os::Text Message;
+  os::Text URL;
+  os::Text SearchMechanism;
+  FixedList<os::Text, 20> Privileges;
+  os::Text UpgradeCode;
+  os::Text OSArch;
+  os::Text VersionNT;
+  FixedList<os::Text, 20> ProductCodes;
+  FixedList<CXmlRegKeyInfo, 20> RegKeys;
+  FixedList<CXmlInstallerInfo, 30> Installers;
+  FixedList<CXmlOperatingSystemInfo, 20> SupportedOperatingSystems;
+  os::Text DisplayInList;
+  os::Text HideFromUser;
+};

@@ -1,0 +1,62 @@
+#include "prereqlib/config/product_settings.h"
+
+#include "os/platform.h"
+#include "prereqlib/config/config_files.h"
+#include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/file_helpers.h"
+
+namespace {
+
+constexpr std::uint32_t kIniValueCapacity = 1024;
+
+bool Is(const wchar_t* key, const wchar_t* name) { return os::Text(key) == name; }
+
+// Paths are relative to the setup directory; no separator is added or removed.
+os::Text Process(const wchar_t* key, const os::Text& text) {
+  if (Is(key, setting::kInstallationPath)) return text.empty() ? text : GetSetupDirectory() + text;
+  if (Is(key, setting::kPrerequisiteRelativePath) || Is(key, setting::kCommonFolderRelativePath)) {
+    return GetSetupDirectory() + text;
+  }
+  return text;
+}
+
+}  // namespace
+
+os::Text ReadIniSetting(const os::Text& iniPath, const wchar_t* key) {
+  if (Is(key, setting::kSleepTime)) {
+    // Asked of the ini reader directly, with its own default.
+    if (!FileExists(iniPath)) throw CDescriptiveException(L"File not found " + iniPath);
+    return os::Ini().GetString(iniPath, L"Product", key, L"0", kIniValueCapacity);
+  }
+  return Process(key, ReadIniProductSetting(iniPath, key));
+}
+
+os::Text ReadXmlSetting(const os::Text& xmlPath, const wchar_t* key) {
+  if (Is(key, setting::kSleepTime)) {
+    // An unreadable file gives "" like every xml setting; an empty or absent element "0".
+    os::Text text;
+    {
+      ComScope com;
+      if (!com.Ok() || !LoadXmlFile(xmlPath, text)) return {};
+    }
+    os::Text value = ReadXmlProductSetting(xmlPath, key, L"0");
+    return value.empty() ? L"0" : value;
+  }
+  return Process(key, ReadXmlProductSetting(xmlPath, key));
+}
+
+os::Text ReadProductSetting(const wchar_t* key) {
+  os::Text value;
+  os::Text ini = GetIniConfigPath();
+  if (ConfigFileExists(ini)) value = ReadIniSetting(ini, key);
+  os::Text xml = GetXmlConfigPath();
+  if (ConfigFileExists(xml)) value = ReadXmlSetting(xml, key);
+  return value;
+}
+
+bool IsTrueSetting(const os::Text& value) { return value == L"true"; }
+
+std::optional<std::uint32_t> LimitSystemRestoreCheckpointingValue(const os::Text& systemRestorePointRequired) {
+  if (systemRestorePointRequired.empty()) return std::nullopt;
+  return systemRestorePointRequired == L"false" ? 1u : 0u;
+}
