@@ -14,6 +14,7 @@ class SimContractEnvironment : public ContractEnvironment {
   SimContractEnvironment() {
     machine_.WithWindows("7-sp1").WithArchitecture(os::kArchitectureAmd64, true);
     machine_.WithStringTable(SetupStringTable());
+    machine_.WithFileVersion(machine_.SystemFolder() + L"\\msxml6.dll", L"6.30.7601.17514");
     machine_.WithFile(L"C:\\Tests\\contract_package.msi").WithFile(L"C:\\Tests\\plain.txt", "no version");
     // msiexec installs the contract package; its other uses (removal) change nothing.
     os::sim::Program msiexec;

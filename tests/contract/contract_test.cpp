@@ -8,6 +8,7 @@
 #include "contract_environment.h"
 #include "contract_package.h"
 #include "os/sim/text.h"
+#include "prereqlib/catalogue/factory.h"
 #include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/log.h"
@@ -414,6 +415,13 @@ TEST_F(Contract, EnvironmentVariablesIgnoreCaseOfTheirNames) {
   EXPECT_NE(std::find(entries.begin(), entries.end(), L"RUVUVARA_CONTRACT=a=b"), entries.end());
   ASSERT_TRUE(p.SetEnvironmentVariable(L"RUVUVARA_CONTRACT", std::nullopt));
   EXPECT_FALSE(p.GetEnvironmentVariable(L"RUVUVARA_CONTRACT"));
+}
+
+TEST_F(Contract, TheMsxml6PrerequisiteAnswersAsTheDllInTheSystemFolderDictates) {
+  std::array<std::uint32_t, 4> version{};
+  ASSERT_TRUE(GetFileVersionNumbers(os::Files().GetSystemDirectory() + L"\\msxml6.dll", version));
+  bool atLeast603883 = version[0] > 6 || (version[0] == 6 && (version[1] > 0 || version[2] >= 3883));
+  EXPECT_EQ(CreatePrerequisite(L"msxml6")->IsInstalled(), atLeast603883);
 }
 
 TEST_F(Contract, TheStringTableServesSetupTexts) {
