@@ -6,14 +6,6 @@
 
 namespace {
 
-os::Text LogText(os::sim::Machine& m, const os::Text& path) {
-  auto bytes = m.Files().ReadAll(path);
-  os::Text text;
-  if (!bytes) return text;
-  for (std::size_t i = 2; i + 1 < bytes->size(); i += 2) text += static_cast<wchar_t>((*bytes)[i] | ((*bytes)[i + 1] << 8));
-  return text;
-}
-
 class SetupStartUp : public testing::Test {
  protected:
   SetupStartUp() {
@@ -28,7 +20,7 @@ TEST_F(SetupStartUp, NamesTheLogAfterTheProgramAndTheStartTime) {
   CCorvaneSeturUvuvaraApp app;
   EXPECT_FALSE(app.InitInstance()) << "no message loop ever starts";
   EXPECT_EQ(app.m_szLogFile, L"C:\\Temp\\My_Setup_20110714_090327.log");
-  EXPECT_EQ(LogText(m, app.m_szLogFile),
+  EXPECT_EQ(m.ReadUtf16Text(app.m_szLogFile),
             L"[07/14/11 09:03:27] INFO: (InitInstance) Initializing My Setup application log, and the "
             L"tempPath=C:\\Temp\\My_Setup_20110714_090327.log\r\n");
   EXPECT_FALSE(app.m_cmdInfo.m_bInteractive);

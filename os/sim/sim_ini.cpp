@@ -9,10 +9,8 @@ namespace os::sim {
 namespace {
 
 struct IniLine {
-  Text key;    // trimmed; the whole line when it has no "="
-  Text value;  // trimmed
-  bool hasEquals = false;
-  Text raw;    // the line without surrounding blanks
+  Text key;  // trimmed; the whole line when it has no "="
+  std::optional<Text> value;  // trimmed; none for a line without "="
 };
 
 struct IniSection {
@@ -27,8 +25,18 @@ Text TrimBlanks(const Text& text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// The file's text: UTF-16LE after a byte-order mark, else the system code page
-// (Windows-1252 for the simulated machine, read here as Latin-1).
+// Windows-1252 where it differs from Latin-1 (0x80 to 0x9F); its five unassigned
+// bytes keep their own value.
+wchar_t FromWindows1252(unsigned char byte) {
+  static const wchar_t kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : static_cast<wchar_t>(byte);
+}
+
+// The file's text: UTF-16LE or UTF-8 after their byte-order marks, else the system code
+// page (Windows-1252 for the simulated machine).
 std::optional<Text> ReadIniText(Machine& m, const Text& path) {
   auto host = m.HostPath(path);
   std::ifstream in(host, std::ios::binary);
@@ -42,13 +50,15 @@ std::optional<Text> ReadIniText(Machine& m, const Text& path) {
   } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     text = FromUtf8(bytes.substr(3));
   } else {
-    for (char c : bytes) text += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    for (char c : bytes) text += FromWindows1252(static_cast<unsigned char>(c));
   }
   return text;
 }
 
+// The sections in file order. Lines before the first header form a section without a
+// name; "[ Name ]" is the section "Name".
 std::vector<IniSection> ParseIni(const Text& text) {
-  std::vector<IniSection> sections;
+  std::vector<IniSection> sections{{Text(), {}}};
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find(L'\n', start);
@@ -61,24 +71,39 @@ std::vector<IniSection> ParseIni(const Text& text) {
       sections.push_back({TrimBlanks(line.substr(1, close == Text::npos ? Text::npos : close - 1)), {}});
       continue;
     }
-    if (sections.empty()) continue;  // lines before the first section belong to none
     IniLine entry;
-    entry.raw = line;
     std::size_t equals = line.find(L'=');
-    entry.hasEquals = equals != Text::npos;
     entry.key = TrimBlanks(line.substr(0, equals));
-    if (entry.hasEquals) entry.value = TrimBlanks(line.substr(equals + 1));
+    if (equals != Text::npos) entry.value = TrimBlanks(line.substr(equals + 1));
     sections.back().lines.push_back(entry);
   }
   return sections;
 }
 
-// A value in matching quotes loses them.
-Text Unquote(const Text& value) {
-  if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front()) {
-    return value.substr(1, value.size() - 2);
+// Only the first section of a name counts; a later one of the same name is never read.
+const IniSection* FindSection(const std::vector<IniSection>& sections, const Text& name) {
+  for (const auto& s : sections) {
+    if (EqualsIgnoreCase(s.name, name)) return &s;
   }
-  return value;
+  return nullptr;
+}
+
+// The value as a buffer of `capacity` characters receives it. A value in matching
+// quotes loses them, but the closing quote is dropped as the last character of the
+// cut text: when the capacity is the unquoted length + 1, one character of the value
+// goes with it ("abcd" in quotes with capacity 5 gives "abc").
+Text CopyEntry(const Text& value, std::uint32_t capacity) {
+  const bool quoted =
+      value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front();
+  Text copy = (quoted ? value.substr(1) : value).substr(0, capacity - 1);
+  if (quoted && capacity >= value.size() - 1 && !copy.empty()) copy.pop_back();
+  return copy;
+}
+
+// Blanks at the end of the default go, but never its first character.
+Text TrimDefault(const Text& value) {
+  std::size_t last = value.find_last_not_of(L' ');
+  return value.substr(0, last == Text::npos ? 1 : last + 1);
 }
 
 }  // namespace
@@ -86,45 +111,43 @@ Text Unquote(const Text& value) {
 Text Machine::SimIni::GetString(const Text& path, const Text& section, const Text& key, const Text& defaultValue,
                                 std::uint32_t capacity) {
   if (capacity == 0) return {};
-  auto text = ReadIniText(m_, path);
-  Text value = TrimBlanks(defaultValue);
-  if (text) {
-    for (const auto& s : ParseIni(*text)) {
-      if (!EqualsIgnoreCase(s.name, section)) continue;
-      bool found = false;
-      for (const auto& line : s.lines) {
-        if (EqualsIgnoreCase(line.key, key)) {
-          value = Unquote(line.value);
-          found = true;
-          break;
-        }
+  Text value = TrimDefault(defaultValue);
+  if (auto text = ReadIniText(m_, path)) {
+    auto sections = ParseIni(*text);
+    // The names asked for match without their surrounding blanks.
+    const Text wanted = TrimBlanks(key);
+    if (const IniSection* s = FindSection(sections, TrimBlanks(section))) {
+      for (const auto& line : s->lines) {
+        if (!EqualsIgnoreCase(line.key, wanted)) continue;
+        // A line without "=" has no value: the default stands.
+        if (line.value) value = *line.value;
+        break;
       }
-      if (found) break;
     }
   }
-  return value.substr(0, capacity - 1);
+  return CopyEntry(value, capacity);
 }
 
 std::vector<Text> Machine::SimIni::GetSection(const Text& path, const Text& section, std::uint32_t capacity) {
   std::vector<Text> lines;
   auto text = ReadIniText(m_, path);
   if (!text || capacity < 2) return lines;
+  auto sections = ParseIni(*text);
+  const IniSection* s = FindSection(sections, section);
+  if (s == nullptr) return lines;
   std::size_t used = 0;
-  for (const auto& s : ParseIni(*text)) {
-    if (!EqualsIgnoreCase(s.name, section)) continue;
-    for (const auto& line : s.lines) {
-      Text entry = line.hasEquals ? line.key + L"=" + line.value : line.raw;
-      // Each entry takes its characters and a terminating zero; the block ends with a
-      // second zero. What does not fit is cut.
-      if (used + entry.size() + 2 > capacity) {
-        std::size_t room = capacity > used + 2 ? capacity - used - 2 : 0;
-        if (room > 0) lines.push_back(entry.substr(0, room));
-        return lines;
-      }
-      lines.push_back(entry);
-      used += entry.size() + 1;
+  for (const auto& line : s->lines) {
+    if (line.key.rfind(L';', 0) == 0) continue;  // comments are left out; "#" lines are not
+    Text entry = line.value ? line.key + L"=" + *line.value : line.key;
+    // Each entry takes its characters and a terminating zero; the block ends with a
+    // second zero. What does not fit is cut.
+    if (used + entry.size() + 2 > capacity) {
+      std::size_t room = capacity > used + 2 ? capacity - used - 2 : 0;
+      if (room > 0) lines.push_back(entry.substr(0, room));
+      return lines;
     }
-    break;
+    lines.push_back(entry);
+    used += entry.size() + 1;
   }
   return lines;
 }

@@ -10,6 +10,17 @@ class TestMachine : public os::sim::Machine {
  public:
   TestMachine() : guard_(*this) { WithStringTable(SetupStringTable()); }
 
+  // A UTF-16LE file's text after its byte-order mark; empty when it cannot be read.
+  os::Text ReadUtf16Text(const os::Text& path) {
+    auto bytes = Files().ReadAll(path);
+    os::Text text;
+    if (!bytes) return text;
+    for (std::size_t i = 2; i + 1 < bytes->size(); i += 2) {
+      text += static_cast<wchar_t>((*bytes)[i] | ((*bytes)[i + 1] << 8));
+    }
+    return text;
+  }
+
  private:
   os::ScopedPlatform guard_;
 };

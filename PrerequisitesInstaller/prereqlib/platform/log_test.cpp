@@ -6,14 +6,6 @@
 
 namespace {
 
-os::Text ReadLog(os::sim::Machine& m, const os::Text& path) {
-  auto bytes = m.Files().ReadAll(path);
-  os::Text text;
-  if (!bytes) return text;
-  for (std::size_t i = 2; i + 1 < bytes->size(); i += 2) text += static_cast<wchar_t>((*bytes)[i] | ((*bytes)[i + 1] << 8));
-  return text;
-}
-
 TEST(WriteLog, WritesWholeMessagesWithTheirLineBreaksAndNeverFails) {
   TestMachine m;
   m.WithLocalTime({2011, 7, 4, 14, 9, 3, 27, 0});
@@ -21,7 +13,7 @@ TEST(WriteLog, WritesWholeMessagesWithTheirLineBreaksAndNeverFails) {
   os::Text longMessage(5000, L'x');
   WriteLog(path.c_str(), L"INFO", L"InitInstance", longMessage.c_str());
   WriteLog(path.c_str(), L"ERROR", L"InstallProduct", L"Another instance.\nSecond line");
-  EXPECT_EQ(ReadLog(m, path), L"[07/14/11 09:03:27] INFO: (InitInstance) " + longMessage +
+  EXPECT_EQ(m.ReadUtf16Text(path), L"[07/14/11 09:03:27] INFO: (InitInstance) " + longMessage +
                                   L"\r\n[07/14/11 09:03:27] ERROR: (InstallProduct) Another instance.\r\nSecond line\r\n");
 
   // Nowhere to write: the line is lost, nothing else happens.
