@@ -20,7 +20,7 @@ constexpr std::uint32_t kServiceCancelled = 0x8007042B;
 constexpr std::uint32_t kRestartInitiated = 1641;
 constexpr std::uint32_t kRestartRequired = 3010;
 constexpr std::uint32_t kRestartRequiredToo = 3011;
-constexpr std::size_t kRegistryTextCharacters = 512;
+constexpr std::size_t kRegistryTextBytes = 1024;
 
 int CompareVersions(const std::array<std::uint32_t, 4>& actual, std::initializer_list<std::uint32_t> required) {
   std::size_t i = 0;
@@ -69,9 +69,10 @@ bool FileVersionAbove(const os::Text& path, std::initializer_list<std::uint32_t>
 
 std::optional<os::Text> ReadLocalMachineString(const os::Text& subKey, const os::Text& valueName) {
   auto value = os::Registry().QueryValue(os::Hive::LocalMachine, subKey, valueName, os::RegView::Default);
-  if (!value) return std::nullopt;
+  // A value larger than the read buffer cannot be read (ERROR_MORE_DATA).
+  if (!value || value->data.size() > kRegistryTextBytes) return std::nullopt;
   os::Text text;
-  for (std::size_t i = 0; i + 1 < value->data.size() && text.size() < kRegistryTextCharacters; i += 2) {
+  for (std::size_t i = 0; i + 1 < value->data.size(); i += 2) {
     wchar_t c = static_cast<wchar_t>(value->data[i] | (value->data[i + 1] << 8));
     if (c == L'\0') break;
     text += c;

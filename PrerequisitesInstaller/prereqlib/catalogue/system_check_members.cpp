@@ -92,9 +92,7 @@ void CWindowsScript56Prerequisite::InstallSilently() {
 }
 
 bool CScriptDebuggerPrerequisite::IsInstalled() {
-  return os::Registry()
-      .QueryValue(os::Hive::LocalMachine, L"SOFTWARE\\Microsoft\\ScrptDbg", L"InstallDir", os::RegView::Default)
-      .has_value();
+  return ReadLocalMachineString(L"SOFTWARE\\Microsoft\\ScrptDbg", L"InstallDir").has_value();
 }
 
 void CScriptDebuggerPrerequisite::Install() { InstallSilently(); }
