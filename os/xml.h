@@ -14,8 +14,8 @@ class IXmlNode {
   virtual ~IXmlNode() = default;
   // nodeName: the element's name, or "#text", "#comment", "#cdata-section".
   virtual Text NodeName() = 0;
-  // text: the node's and its descendants' text, concatenated, without leading and
-  // trailing white space.
+  // text: the node's and its descendants' text, concatenated (comments and processing
+  // instructions left out), with leading and trailing white space removed outside CDATA.
   virtual Text NodeText() = 0;
   // childNodes: every child node, comments and texts included, in document order.
   virtual std::vector<std::unique_ptr<IXmlNode>> Children() = 0;

@@ -1,10 +1,26 @@
-// XML on the simulated machine through pugixml, configured to answer as MSXML 6 does
-// with DTDs prohibited: comments and CDATA kept as nodes, white-space-only text dropped,
-// a document type declaration refused.
+// XML on the simulated machine through pugixml, shaped to answer as MSXML 6 does with
+// DTDs prohibited and white space not preserved:
+// - a file is decoded as MSXML decodes it (byte-order mark, else the declared encoding:
+//   UTF-8, ISO-8859-1, windows-1252 or US-ASCII; other names are refused here);
+// - the well-formedness rules pugixml lets through are checked on a raw parse: one root
+//   element, no text outside it, defined entities and legal characters only, unique
+//   attributes, no "<" in attribute values, no "--" in comments, no "]]>" in text,
+//   declared namespace prefixes, a declaration only at the very start, and no document
+//   type declaration at all;
+// - white-space-only text is dropped from the tree, but where it stood is remembered,
+//   since MSXML's text property puts one blank there;
+// - comments, CDATA sections and processing instructions stay child nodes, and the
+//   XML declaration is a processing instruction named "xml".
+// Nodes share the loaded tree, so they stay valid after their document is reloaded or
+// destroyed, as COM nodes do.
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <unordered_set>
 
 #include "os/sim/areas.h"
 #include "os/sim/text.h"
@@ -12,24 +28,409 @@
 namespace os::sim {
 namespace {
 
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_doctype;
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi |
+                                   pugi::parse_declaration | pugi::parse_doctype | pugi::parse_ws_pcdata |
+                                   pugi::parse_fragment;
 
-Text Trim(const Text& text) {
-  const wchar_t* blanks = L" \t\r\n";
-  std::size_t first = text.find_first_not_of(blanks);
-  if (first == Text::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+using CodePoints = std::u32string;
+
+bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r'; }
+
+bool IsBlankText(std::string_view text) {
+  for (char c : text) {
+    if (!IsBlank(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
 }
 
-void CollectText(const pugi::xml_node& node, std::string& out) {
-  if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) out += node.value();
-  for (auto child : node.children()) CollectText(child, out);
+std::string TrimBlanks(std::string_view text) {
+  std::size_t first = 0, end = text.size();
+  while (first < end && IsBlank(static_cast<unsigned char>(text[first]))) ++first;
+  while (end > first && IsBlank(static_cast<unsigned char>(text[end - 1]))) --end;
+  return std::string(text.substr(first, end - first));
+}
+
+bool IsXmlChar(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// ---- Decoding -------------------------------------------------------------------------
+
+std::optional<CodePoints> DecodeUtf8(std::string_view bytes) {
+  CodePoints out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    int extra = 0;
+    char32_t c = 0, minimum = 0;
+    if (b < 0x80) {
+      c = b;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F, extra = 1, minimum = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F, extra = 2, minimum = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      c = b & 0x07, extra = 3, minimum = 0x10000;
+    } else {
+      return std::nullopt;
+    }
+    ++i;
+    for (int k = 0; k < extra; ++k, ++i) {
+      if (i >= bytes.size()) return std::nullopt;
+      const auto next = static_cast<unsigned char>(bytes[i]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (c < minimum || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return std::nullopt;
+    out += c;
+  }
+  return out;
+}
+
+std::optional<CodePoints> DecodeUtf16(std::string_view bytes, bool bigEndian) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  CodePoints out;
+  auto unit = [&](std::size_t i) {
+    const auto first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char32_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+  };
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    char32_t c = unit(i);
+    if (c >= 0xDC00 && c <= 0xDFFF) return std::nullopt;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 3 >= bytes.size()) return std::nullopt;
+      const char32_t low = unit(i + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// Windows-1252 differs from Latin-1 in 0x80-0x9F; its five unassigned bytes keep their
+// own value, as Windows' conversion does.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+enum class SingleByte { Ascii, Latin1, Windows1252 };
+
+std::optional<CodePoints> DecodeSingleByte(std::string_view bytes, SingleByte charset) {
+  CodePoints out;
+  for (char byte : bytes) {
+    const auto b = static_cast<unsigned char>(byte);
+    if (b >= 0x80 && charset == SingleByte::Ascii) return std::nullopt;
+    out += (b >= 0x80 && b < 0xA0 && charset == SingleByte::Windows1252) ? kWindows1252High[b - 0x80] : char32_t{b};
+  }
+  return out;
+}
+
+// The encoding named by a leading <?xml ... encoding="..."?>, in lower case; empty when none.
+std::string DeclaredEncoding(std::string_view bytes) {
+  if (bytes.substr(0, 5) != "<?xml") return {};
+  const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+  std::size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) return {};
+  at = declaration.find_first_of("\"'", at);
+  if (at == std::string_view::npos) return {};
+  const std::size_t end = declaration.find(declaration[at], at + 1);
+  if (end == std::string_view::npos) return {};
+  std::string name(declaration.substr(at + 1, end - at - 1));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// A file's characters: after a byte-order mark in its encoding, UTF-16 recognised by its
+// first characters, else in the declared encoding (UTF-8 when none is declared).
+std::optional<CodePoints> DecodeFile(std::string_view bytes) {
+  auto startsWith = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
+  using namespace std::string_view_literals;
+  if (startsWith("\xFF\xFE"sv)) return DecodeUtf16(bytes.substr(2), false);
+  if (startsWith("\xFE\xFF"sv)) return DecodeUtf16(bytes.substr(2), true);
+  if (startsWith("\xEF\xBB\xBF"sv)) return DecodeUtf8(bytes.substr(3));
+  if (startsWith("<\0?\0"sv)) return DecodeUtf16(bytes, false);
+  if (startsWith("\0<\0?"sv)) return DecodeUtf16(bytes, true);
+  const std::string encoding = DeclaredEncoding(bytes);
+  if (encoding.empty() || encoding == "utf-8") return DecodeUtf8(bytes);
+  if (encoding == "iso-8859-1") return DecodeSingleByte(bytes, SingleByte::Latin1);
+  if (encoding == "windows-1252") return DecodeSingleByte(bytes, SingleByte::Windows1252);
+  if (encoding == "us-ascii") return DecodeSingleByte(bytes, SingleByte::Ascii);
+  return std::nullopt;  // UTF-16 declared in an 8-bit file, or a name not modelled here
+}
+
+CodePoints TextCodePoints(const Text& text) {
+  CodePoints out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<char32_t>(text[i]);
+    // Surrogate pairs appear only where wchar_t is 16 bits wide.
+    if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+      const auto low = static_cast<char32_t>(text[i + 1]);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+// UTF-8 for pugixml; nullopt when a character is not allowed in XML.
+std::optional<std::string> CheckedUtf8(const CodePoints& text) {
+  Text wide;
+  for (char32_t c : text) {
+    if (!IsXmlChar(c)) return std::nullopt;
+    if (sizeof(wchar_t) == 2 && c >= 0x10000) {
+      wide += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+      wide += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      wide += static_cast<wchar_t>(c);
+    }
+  }
+  return ToUtf8(wide);
+}
+
+// ---- Well-formedness that pugixml does not check ---------------------------------------
+
+// Every "&" starts one of the five predefined entities or a character reference to a
+// legal character; with DTDs prohibited no other entity can be defined.
+bool ValidReferences(std::string_view raw) {
+  for (std::size_t at = raw.find('&'); at != std::string_view::npos; at = raw.find('&', at + 1)) {
+    const std::size_t end = raw.find(';', at);
+    if (end == std::string_view::npos) return false;
+    const std::string_view name = raw.substr(at + 1, end - at - 1);
+    if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") continue;
+    if (name.size() < 2 || name[0] != '#') return false;
+    const bool hex = name[1] == 'x';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty()) return false;
+    char32_t value = 0;
+    for (char c : digits) {
+      const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                        : hex && std::isxdigit(static_cast<unsigned char>(c))
+                            ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                            : -1;
+      if (digit < 0) return false;
+      value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+      if (value > 0x10FFFF) return false;
+    }
+    if (!IsXmlChar(value)) return false;
+  }
+  return true;
+}
+
+// A prefixed element or attribute name needs its prefix declared on itself or above.
+bool NamespaceWellFormed(const char* qualifiedName, pugi::xml_node element, bool isAttribute) {
+  const std::string_view name(qualifiedName);
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return true;
+  const std::string_view prefix = name.substr(0, colon), local = name.substr(colon + 1);
+  if (prefix.empty() || local.empty() || local.find(':') != std::string_view::npos) return false;
+  if (prefix == "xml") return true;
+  if (prefix == "xmlns") return isAttribute;
+  const std::string declaration = "xmlns:" + std::string(prefix);
+  for (pugi::xml_node scope = element; scope.type() == pugi::node_element; scope = scope.parent()) {
+    if (pugi::xml_attribute declared = scope.attribute(declaration.c_str())) return *declared.value() != '\0';
+  }
+  return false;
+}
+
+// Checks a tree parsed without decoding references, so that their spelling can be seen.
+bool NodeWellFormed(pugi::xml_node node) {
+  switch (node.type()) {
+    case pugi::node_element: {
+      if (!NamespaceWellFormed(node.name(), node, false)) return false;
+      std::unordered_set<std::string_view> names;
+      for (pugi::xml_attribute attribute : node.attributes()) {
+        const std::string_view value = attribute.value();
+        if (!names.insert(attribute.name()).second || value.find('<') != std::string_view::npos ||
+            !ValidReferences(value) || !NamespaceWellFormed(attribute.name(), node, true)) {
+          return false;
+        }
+      }
+      for (pugi::xml_node child : node.children()) {
+        if (!NodeWellFormed(child)) return false;
+      }
+      return true;
+    }
+    case pugi::node_pcdata: {
+      const std::string_view text = node.value();
+      return ValidReferences(text) && text.find("]]>") == std::string_view::npos;
+    }
+    case pugi::node_comment: {
+      const std::string_view text = node.value();
+      return text.find("--") == std::string_view::npos && (text.empty() || text.back() != '-');
+    }
+    default:
+      return true;
+  }
+}
+
+bool DocumentWellFormed(const pugi::xml_document& raw) {
+  int elements = 0;
+  for (pugi::xml_node child : raw.children()) {
+    switch (child.type()) {
+      case pugi::node_element:
+        ++elements;
+        if (!NodeWellFormed(child)) return false;
+        break;
+      case pugi::node_pcdata:
+        if (!IsBlankText(child.value())) return false;
+        break;
+      case pugi::node_declaration:
+        if (child != raw.first_child() || std::string_view(child.attribute("version").value()) != "1.0") return false;
+        break;
+      case pugi::node_comment:
+        if (!NodeWellFormed(child)) return false;
+        break;
+      case pugi::node_pi:
+        break;
+      default:  // CDATA outside the root; a document type declaration, which is prohibited
+        return false;
+    }
+  }
+  return elements == 1;
+}
+
+// ---- The loaded tree ------------------------------------------------------------------
+
+struct LoadedTree {
+  pugi::xml_document source;  // as parsed, white space included: what Serialize writes
+  pugi::xml_document dom;     // what callers see
+  // Nodes after which (trailing) or at whose start (leading) white-space-only text was dropped.
+  std::unordered_set<const void*> trailingBlank, leadingBlank;
+
+  bool TrailingBlank(pugi::xml_node node) const { return trailingBlank.count(node.internal_object()) != 0; }
+  bool LeadingBlank(pugi::xml_node node) const { return leadingBlank.count(node.internal_object()) != 0; }
+};
+
+// xml:space of the element or its nearest ancestor that says; only elements preserve.
+bool PreservesSpace(pugi::xml_node node) {
+  for (; node.type() == pugi::node_element; node = node.parent()) {
+    const std::string_view space = node.attribute("xml:space").value();
+    if (space == "preserve") return true;
+    if (space == "default") return false;
+  }
+  return false;
+}
+
+void DropBlankText(LoadedTree& tree, pugi::xml_node parent) {
+  const bool topLevel = parent.type() == pugi::node_document;
+  const bool preserving = PreservesSpace(parent);
+  for (pugi::xml_node child = parent.first_child(); child;) {
+    pugi::xml_node next = child.next_sibling();
+    if (child.type() == pugi::node_pcdata && !preserving && IsBlankText(child.value())) {
+      if (!topLevel) {
+        if (pugi::xml_node previous = child.previous_sibling()) {
+          tree.trailingBlank.insert(previous.internal_object());
+        } else {
+          tree.leadingBlank.insert(parent.internal_object());
+        }
+      }
+      parent.remove_child(child);
+    } else if (child.type() == pugi::node_element) {
+      DropBlankText(tree, child);
+    }
+    child = next;
+  }
+}
+
+// The declaration becomes the processing instruction MSXML shows in its place.
+void DeclarationAsInstruction(pugi::xml_document& dom) {
+  pugi::xml_node declaration = dom.first_child();
+  if (declaration.type() != pugi::node_declaration) return;
+  std::string data;
+  for (pugi::xml_attribute attribute : declaration.attributes()) {
+    data += (data.empty() ? "" : " ") + std::string(attribute.name()) + "=\"" + attribute.value() + "\"";
+  }
+  pugi::xml_node instruction = dom.insert_child_before(pugi::node_pi, declaration);
+  instruction.set_name("xml");
+  instruction.set_value(data.c_str());
+  dom.remove_child(declaration);
+}
+
+// The text property: the texts of the node and its descendants concatenated, with one
+// blank where dropped white space stood between two pieces, and leading and trailing
+// white space trimmed from elements and texts but never cut into a CDATA section.
+// `first` and `last` bound the CDATA content within the result; `trailingBlank` tells
+// the caller that dropped white space ends the node.
+struct TextPiece {
+  std::string text;
+  std::size_t first = std::string::npos;
+  std::size_t last = 0;
+  bool trailingBlank = false;
+};
+
+TextPiece GatherText(const LoadedTree& tree, pugi::xml_node node, bool trim) {
+  TextPiece piece;
+  const bool preserving = PreservesSpace(node);
+  if (!node.first_child()) {
+    if (node.type() != pugi::node_element) piece.text = node.value();
+    piece.trailingBlank = tree.LeadingBlank(node);
+  } else {
+    bool blank = tree.LeadingBlank(node);
+    bool innerTrailing = false;
+    for (pugi::xml_node child : node.children()) {
+      std::optional<std::string> content;
+      const bool cdata = child.type() == pugi::node_cdata;
+      if (child.type() == pugi::node_element) {
+        TextPiece inner = GatherText(tree, child, false);
+        if (inner.first != std::string::npos) piece.first = std::min(piece.first, piece.text.size() + inner.first);
+        if (inner.last != 0) piece.last = std::max(piece.last, piece.text.size() + inner.last);
+        innerTrailing = inner.trailingBlank;
+        content = std::move(inner.text);
+      } else if (child.type() == pugi::node_pcdata) {
+        if (!preserving && IsBlankText(child.value())) {
+          blank = true;
+        } else {
+          content = child.value();
+        }
+      } else if (cdata) {
+        content = child.value();
+      }
+      if ((content && !content->empty()) || cdata) {
+        if (blank && !piece.text.empty()) piece.text += ' ';
+        if (cdata) piece.first = std::min(piece.first, piece.text.size());
+        if (content) piece.text += *content;
+        if (cdata) piece.last = std::max(piece.last, piece.text.size());
+        blank = false;
+      }
+      if (!blank) blank = tree.TrailingBlank(child);
+      if (!blank) blank = innerTrailing;
+      innerTrailing = false;
+    }
+    piece.trailingBlank = blank;
+  }
+  const bool trimmed = node.type() == pugi::node_element || node.type() == pugi::node_pcdata;
+  if (trim && trimmed && !preserving) {
+    std::size_t start = 0;
+    while (start < piece.text.size() && IsBlank(static_cast<unsigned char>(piece.text[start])) && start < piece.first) {
+      ++start;
+    }
+    const std::size_t keepFrom = piece.last > start ? piece.last - start : 0;
+    std::string rest = piece.text.substr(start);
+    std::size_t end = rest.size();
+    while (end > 0 && end - 1 >= keepFrom && IsBlank(static_cast<unsigned char>(rest[end - 1]))) --end;
+    piece.text = rest.substr(0, end);
+  }
+  return piece;
 }
 
 class SimXmlNode : public IXmlNode {
  public:
-  explicit SimXmlNode(pugi::xml_node node) : node_(node) {}
+  enum class Kind { Node, Attribute, AttributeText };
+
+  SimXmlNode(std::shared_ptr<const LoadedTree> tree, pugi::xml_node node)
+      : tree_(std::move(tree)), kind_(Kind::Node), node_(node) {}
+  SimXmlNode(std::shared_ptr<const LoadedTree> tree, pugi::xml_attribute attribute, Kind kind)
+      : tree_(std::move(tree)), kind_(kind), attribute_(attribute) {}
+
   Text NodeName() override {
+    if (kind_ == Kind::Attribute) return FromUtf8(attribute_.name());
+    if (kind_ == Kind::AttributeText) return L"#text";
     switch (node_.type()) {
       case pugi::node_pcdata: return L"#text";
       case pugi::node_cdata: return L"#cdata-section";
@@ -38,50 +439,68 @@ class SimXmlNode : public IXmlNode {
       default: return FromUtf8(node_.name());
     }
   }
+
   Text NodeText() override {
-    if (node_.type() == pugi::node_comment) return Trim(FromUtf8(node_.value()));
-    std::string text;
-    CollectText(node_, text);
-    return Trim(FromUtf8(text));
+    // An attribute's value is not trimmed, but a value of blanks alone reads as empty;
+    // the text node under it is trimmed like any other.
+    if (kind_ == Kind::Attribute) return IsBlankText(attribute_.value()) ? Text() : FromUtf8(attribute_.value());
+    if (kind_ == Kind::AttributeText) return FromUtf8(TrimBlanks(attribute_.value()));
+    return FromUtf8(GatherText(*tree_, node_, true).text);
   }
+
   std::vector<std::unique_ptr<IXmlNode>> Children() override {
     std::vector<std::unique_ptr<IXmlNode>> children;
-    for (auto child : node_.children()) children.push_back(std::make_unique<SimXmlNode>(child));
+    if (kind_ == Kind::Attribute) {
+      if (*attribute_.value() != '\0') {
+        children.push_back(std::make_unique<SimXmlNode>(tree_, attribute_, Kind::AttributeText));
+      }
+    } else if (kind_ == Kind::Node) {
+      for (pugi::xml_node child : node_.children()) children.push_back(std::make_unique<SimXmlNode>(tree_, child));
+    }
     return children;
   }
 
  private:
+  std::shared_ptr<const LoadedTree> tree_;
+  Kind kind_;
   pugi::xml_node node_;
+  pugi::xml_attribute attribute_;
 };
 
 class SimXmlDocument : public IXmlDocument {
  public:
-  explicit SimXmlDocument(Machine& m) : m_(m) {}
+  explicit SimXmlDocument(Machine& m) : m_(m), tree_(std::make_shared<LoadedTree>()) {}
 
   XmlLoad LoadFile(const Text& path) override {
     auto host = m_.HostPath(path);
     std::ifstream in(host, std::ios::binary);
     if (host.empty() || !in) return Refuse();  // a missing file is a parse error too
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    return Accept(document_.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto));
+    auto text = DecodeFile(bytes);
+    return text ? Load(*text) : Refuse();
   }
 
-  XmlLoad LoadText(const Text& xml) override {
-    std::string utf8 = ToUtf8(xml);
-    return Accept(document_.load_buffer(utf8.data(), utf8.size(), kParseOptions, pugi::encoding_utf8));
-  }
+  // The text is already characters: an encoding it declares plays no part.
+  XmlLoad LoadText(const Text& xml) override { return Load(TextCodePoints(xml)); }
 
   Text Serialize() override {
     std::ostringstream out;
-    document_.save(out, "\t", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    tree_->source.save(out, "\t", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return FromUtf8(out.str());
   }
 
   std::optional<std::vector<std::unique_ptr<IXmlNode>>> SelectNodes(const Text& xpath) override {
     try {
+      pugi::xpath_query query(ToUtf8(xpath).c_str());
+      pugi::xpath_node_set selected = query.evaluate_node_set(tree_->dom);
+      selected.sort();  // unions and predicates may leave pugixml's set out of document order
       std::vector<std::unique_ptr<IXmlNode>> nodes;
-      for (const auto& selected : document_.select_nodes(ToUtf8(xpath).c_str())) {
-        if (selected.node()) nodes.push_back(std::make_unique<SimXmlNode>(selected.node()));
+      for (const pugi::xpath_node& one : selected) {
+        if (one.node()) {
+          nodes.push_back(std::make_unique<SimXmlNode>(tree_, one.node()));
+        } else if (one.attribute()) {
+          nodes.push_back(std::make_unique<SimXmlNode>(tree_, one.attribute(), SimXmlNode::Kind::Attribute));
+        }
       }
       return nodes;
     } catch (const pugi::xpath_exception&) {
@@ -90,22 +509,33 @@ class SimXmlDocument : public IXmlDocument {
   }
 
  private:
+  // A failed load leaves the document empty.
   XmlLoad Refuse() {
-    document_.reset();
+    tree_ = std::make_shared<LoadedTree>();
     return XmlLoad::Malformed;
   }
 
-  XmlLoad Accept(const pugi::xml_parse_result& result) {
-    if (!result) return Refuse();
-    // Document type declarations are prohibited, as external entities are never read.
-    for (auto child : document_.children()) {
-      if (child.type() == pugi::node_doctype) return Refuse();
+  XmlLoad Load(const CodePoints& text) {
+    const auto utf8 = CheckedUtf8(text);
+    if (!utf8) return Refuse();
+    pugi::xml_document raw;
+    if (!raw.load_buffer(utf8->data(), utf8->size(), kParseOptions & ~pugi::parse_escapes, pugi::encoding_utf8) ||
+        !DocumentWellFormed(raw)) {
+      return Refuse();
     }
+    auto tree = std::make_shared<LoadedTree>();
+    if (!tree->source.load_buffer(utf8->data(), utf8->size(), kParseOptions, pugi::encoding_utf8) ||
+        !tree->dom.load_buffer(utf8->data(), utf8->size(), kParseOptions, pugi::encoding_utf8)) {
+      return Refuse();
+    }
+    DropBlankText(*tree, tree->dom);
+    DeclarationAsInstruction(tree->dom);
+    tree_ = std::move(tree);
     return XmlLoad::Parsed;
   }
 
   Machine& m_;
-  pugi::xml_document document_;
+  std::shared_ptr<LoadedTree> tree_;
 };
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <msi.h>
+#include <msxml2.h>
+#include <objbase.h>
+#include <oleauto.h>
 
 #include <cstdint>
 #include <string>
