@@ -48,6 +48,7 @@ class IFileSystem {
   virtual Text GetWindowsDirectory() = 0;
   // GetModuleFileNameW of the running executable, cut at `capacity` - 1 characters.
   virtual Text GetModuleFileName(std::uint32_t capacity) = 0;
+  // GetDriveTypeW; an empty root means the root of the current folder.
   virtual std::uint32_t GetDriveType(const Text& root) = 0;
 
   // Wow64DisableWow64FsRedirection looked up at run time: nullopt when the function

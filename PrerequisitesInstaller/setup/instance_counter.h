@@ -17,7 +17,7 @@ class CInstanceCounter {
   // Running processes of this program, this one included; 0 when unknown.
   std::int32_t Count() const;
 
-  // The object's name for a program file: the same for every spelling of its path.
+  // The object's name for a program file: the same for its path in any letter case.
   static os::Text NameFor(const os::Text& programPath, bool global);
 
  private:

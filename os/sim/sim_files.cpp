@@ -166,6 +166,7 @@ Text Machine::SimFiles::GetModuleFileName(std::uint32_t capacity) {
 }
 
 std::uint32_t Machine::SimFiles::GetDriveType(const Text& root) {
+  // The simulation has no current folder of its own: the program's folder stands for it.
   Text r = root.empty() ? m_.modulePath.substr(0, 3) : root;
   // A drive letter, alone or with a folder of the drive.
   if (r.size() >= 2 && r[1] == L':' && (r.size() == 2 || r[2] == L'\\')) {

@@ -116,7 +116,10 @@ class Win32Files : public IFileSystem {
     return Text(buffer.data(), std::min<DWORD>(length, capacity - 1));
   }
 
-  std::uint32_t GetDriveType(const Text& root) override { return ::GetDriveTypeW(root.c_str()); }
+  // An empty root asks for the root of the current folder (a null argument).
+  std::uint32_t GetDriveType(const Text& root) override {
+    return ::GetDriveTypeW(root.empty() ? nullptr : root.c_str());
+  }
 
   std::optional<bool> DisableRedirection(std::uintptr_t& token) override {
     using DisableFn = BOOL(WINAPI*)(PVOID*);

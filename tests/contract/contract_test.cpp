@@ -194,6 +194,7 @@ TEST_F(Contract, FoldersAndDrivesOfTheSystem) {
   EXPECT_EQ(files.GetDriveType(L"C:\\Windows\\"), os::kDriveFixed) << "a folder of the drive";
   EXPECT_EQ(files.GetDriveType(L"C:"), os::kDriveFixed);
   EXPECT_EQ(GetDriveTypeOfPath(L"C:\\Windows\\notepad.exe"), os::kDriveFixed);
+  EXPECT_EQ(GetDriveTypeOfPath(L"Windows\\notepad.exe"), os::kDriveFixed) << "the current drive";
   Text system = files.GetSystemDirectory();
   EXPECT_EQ(system, files.GetWindowsDirectory() + L"\\system32") << "as Windows spells it";
   Text module = files.GetModuleFileName(260);

@@ -142,8 +142,9 @@ void CIISPrerequisite::Install() { throw CDescriptiveWarningException(kIisWarnin
 void CIISPrerequisite::InstallSilently() { throw CDescriptiveWarningException(kIisWarning); }
 
 bool CUACPrerequisite::IsInstalled() {
+  // A record that cannot be read stays zeroed: major 0.
   auto version = os::System().GetVersion();
-  if (version && version->major < 6) return true;
+  if (!version || version->major < 6) return true;
   const os::Text key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
   if (!os::Registry().KeyExists(os::Hive::LocalMachine, key, os::RegView::Default)) return true;
   auto value = os::Registry().QueryValue(os::Hive::LocalMachine, key, L"EnableLUA", os::RegView::Default);

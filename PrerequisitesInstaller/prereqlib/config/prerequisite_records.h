@@ -45,7 +45,11 @@ struct FixedList {
 
   // The entry at `index`, or nullptr when the list holds no such entry.
   T* At(std::size_t index) { return index < N ? &entries[index] : nullptr; }
-  const T& operator[](std::size_t index) const { return entries[index]; }
+  // The entry at `index`; an empty one beyond the capacity.
+  const T& operator[](std::size_t index) const {
+    static const T kEmpty{};
+    return index < N ? entries[index] : kEmpty;
+  }
 };
 
 // The complete definition of one prerequisite defined in ruvuvara.xml.

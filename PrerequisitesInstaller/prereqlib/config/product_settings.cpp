@@ -23,6 +23,11 @@ os::Text Process(const wchar_t* key, const os::Text& text) {
 }  // namespace
 
 os::Text ReadIniSetting(const os::Text& iniPath, const wchar_t* key) {
+  // The restart settings exist in the xml form only, whatever the ini file holds.
+  if (Is(key, setting::kRestartDialogMessage) || Is(key, setting::kSkipRestartMachineBeforeInstall) ||
+      Is(key, setting::kRestartBeforeInstall)) {
+    return {};
+  }
   if (Is(key, setting::kSleepTime)) {
     // Asked of the ini reader directly, with its own default.
     if (!FileExists(iniPath)) throw CDescriptiveException(L"File not found " + iniPath);

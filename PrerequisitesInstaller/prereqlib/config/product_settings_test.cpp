@@ -63,6 +63,12 @@ TEST_F(ProductSettings, TheXmlFileDecidesEverySettingItCanHold) {
   EXPECT_EQ(ReadProductSetting(setting::kDisplayName), L"") << "absent in the xml file, still the xml value";
   EXPECT_EQ(ReadProductSetting(setting::kSleepTime), L"7");
   EXPECT_TRUE(IsTrueSetting(L"true"));
+
+  // Restart settings exist only in the xml form.
+  m.Files().DeleteFile(L"C:\\Media\\ruvuvara.xml");
+  m.WithFile(L"C:\\Media\\ruvuvara.ini", "[Product]\nRestartBeforeInstall=true\nRestartDialogMessage=hi\n");
+  EXPECT_EQ(ReadProductSetting(setting::kRestartBeforeInstall), L"");
+  EXPECT_EQ(ReadProductSetting(setting::kRestartDialogMessage), L"");
   EXPECT_FALSE(IsTrueSetting(L"True"));
 }
 

@@ -102,7 +102,9 @@ void RunProcess(const os::Text& commandLine, bool wait, std::uint32_t& exitCode,
   os::ProcessStart start;
   start.commandLine = commandLine;
   start.creationFlags = os::kCreateUnicodeEnvironment | os::kNormalPriorityClass;
-  start.environment = BuildInstallerEnvironment(os::Processes().GetEnvironmentStrings(), os::System().GetLocalTime());
+  // Without a readable environment the process inherits the current one unchanged.
+  std::vector<os::Text> current = os::Processes().GetEnvironmentStrings();
+  if (!current.empty()) start.environment = BuildInstallerEnvironment(current, os::System().GetLocalTime());
   if (runInExecutableFolder) {
     os::Text folder = ExecutableFolderOf(commandLine);
     // A program named without a folder runs in the caller's folder.

@@ -86,6 +86,17 @@ TEST(RunProcess, EnvironmentEntriesAreCutAndAnInheritedStampStays) {
   EXPECT_EQ(block[3], L"RUVUVARA_TIMESTAMP=20111231_235958");
 }
 
+TEST(RunProcess, WithoutAReadableEnvironmentTheInstallerInheritsItUnchanged) {
+  TestMachine m;
+  m.environment.clear();
+  m.WithProgram(L"C:\\Media\\x.exe", {});
+  m.WithFile(L"C:\\Media\\x.exe");
+  std::uint32_t exitCode = 1;
+  RunProcess(L"C:\\Media\\x.exe", true, exitCode, false);
+  ASSERT_EQ(m.started.size(), 1u);
+  EXPECT_EQ(m.started.front().start.environment, std::nullopt);
+}
+
 TEST(RunProcess, WaitingKeepsTheCallersMessagesFlowing) {
   TestMachine m;
   os::sim::Program installer;
