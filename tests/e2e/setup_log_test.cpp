@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "os/types.h"
 #include "prereqlib/platform/log.h"
@@ -62,6 +64,11 @@ TEST(SetupStart, NamesItsLogAfterItselfAndTheStartTimeAndAppendsWithinTheSameSec
   os::SystemTime start{2011, 7, 4, 14, 9, 3, 27, 0};
   EXPECT_EQ(ReadHostFile(dir / "C" / "Temp" / "My_Setup_20110714_090327.log"),
             ExpectedLog(L"C:\\Temp\\My_Setup_20110714_090327.log", start, 2));
+  // Both runs appended their effects to the journal, one JSON object a line.
+  std::ifstream journal(dir / "journal.jsonl");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(journal, line);) lines.push_back(line);
+  EXPECT_EQ(lines, std::vector<std::string>(2, R"({"classes":255,"event":"initCommonControls"})"));
   std::filesystem::remove_all(dir);
 }
 
