@@ -126,6 +126,10 @@ os::Text PathCommand(const os::Text& path, const os::Text& arguments) {
   return (needsQuotes ? L"\"" + path + L"\"" : path) + arguments;
 }
 
+void RunInstallerAndJudge(const os::Text& path, const os::Text& arguments, OutcomeRule rule, InstallMode mode) {
+  ApplyOutcome(rule, mode, RunInstaller(PathCommand(path, arguments)), path);
+}
+
 os::Text InstallFailedWithCodeText(const os::Text& what, std::uint32_t exitCode) {
   // The exit code is written as a signed number, as "%d" does.
   return FillPrintfFields(LoadResourceText(IDS_INSTALL_FAILED_WITH_CODE),

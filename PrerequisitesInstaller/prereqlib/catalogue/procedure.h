@@ -48,6 +48,10 @@ os::Text QuotedCommand(const os::Text& path, const os::Text& arguments);
 // The path as it is, then the argument text; a path with blanks is quoted.
 os::Text PathCommand(const os::Text& path, const os::Text& arguments = L"");
 
+// Runs "path arguments" (the path quoted when it has blanks), waits, and judges the
+// exit code by `rule`; messages name the path.
+void RunInstallerAndJudge(const os::Text& path, const os::Text& arguments, OutcomeRule rule, InstallMode mode);
+
 // Returns on success; raises the rule's text (named after `what`) otherwise.
 void ApplyOutcome(OutcomeRule rule, InstallMode mode, std::uint32_t exitCode, const os::Text& what);
 

@@ -59,10 +59,6 @@ os::Text RemoteDesktopInstaller() {
                                                                   : L"WindowsServer2003-KB925876-v2-x86-ENU.exe");
 }
 
-void RunAndJudge(const os::Text& path, const os::Text& arguments, OutcomeRule rule, InstallMode mode) {
-  ApplyOutcome(rule, mode, RunInstaller(PathCommand(path, arguments)), path);
-}
-
 // --- IIS ---
 
 const wchar_t kIisWarning[] =
@@ -84,11 +80,11 @@ bool CWindowsScript56Prerequisite::IsInstalled() {
 }
 
 void CWindowsScript56Prerequisite::Install() {
-  RunAndJudge(LocateScriptInstaller(), L"", OutcomeRule::A, InstallMode::Interactive);
+  RunInstallerAndJudge(LocateScriptInstaller(), L"", OutcomeRule::A, InstallMode::Interactive);
 }
 
 void CWindowsScript56Prerequisite::InstallSilently() {
-  RunAndJudge(LocateScriptInstaller(), L" /Q", OutcomeRule::A, InstallMode::Silent);
+  RunInstallerAndJudge(LocateScriptInstaller(), L" /Q", OutcomeRule::A, InstallMode::Silent);
 }
 
 bool CScriptDebuggerPrerequisite::IsInstalled() {
@@ -108,11 +104,11 @@ bool CTSClient6forWin2K3Prerequisite::IsInstalled() {
 }
 
 void CTSClient6forWin2K3Prerequisite::Install() {
-  RunAndJudge(RemoteDesktopInstaller(), L"", OutcomeRule::C, InstallMode::Interactive);
+  RunInstallerAndJudge(RemoteDesktopInstaller(), L"", OutcomeRule::C, InstallMode::Interactive);
 }
 
 void CTSClient6forWin2K3Prerequisite::InstallSilently() {
-  RunAndJudge(RemoteDesktopInstaller(), L" /quiet /nobackup", OutcomeRule::C, InstallMode::Silent);
+  RunInstallerAndJudge(RemoteDesktopInstaller(), L" /quiet /nobackup", OutcomeRule::C, InstallMode::Silent);
 }
 
 bool CIISPrerequisite::IsInstalled() {

@@ -21,10 +21,6 @@ void InstallPackageQuietly(const os::Text& subFolder, const os::Text& file) {
   ApplyOutcome(OutcomeRule::A, InstallMode::Silent, exitCode, path);
 }
 
-void RunAndJudge(const os::Text& path, const os::Text& arguments, OutcomeRule rule, InstallMode mode) {
-  ApplyOutcome(rule, mode, RunInstaller(PathCommand(path, arguments)), path);
-}
-
 // --- Windows Installer 3.1 ---
 
 os::Text Msi31File() {
@@ -97,11 +93,11 @@ bool CWindowsInstaller31Prerequisite::IsInstalled() {
 }
 
 void CWindowsInstaller31Prerequisite::Install() {
-  RunAndJudge(LocateInstaller(L"msi31\\", Msi31File()), L"", OutcomeRule::A, InstallMode::Interactive);
+  RunInstallerAndJudge(LocateInstaller(L"msi31\\", Msi31File()), L"", OutcomeRule::A, InstallMode::Interactive);
 }
 
 void CWindowsInstaller31Prerequisite::InstallSilently() {
-  RunAndJudge(LocateInstaller(L"msi31\\", Msi31File()), L" /quiet /norestart", OutcomeRule::A, InstallMode::Silent);
+  RunInstallerAndJudge(LocateInstaller(L"msi31\\", Msi31File()), L" /quiet /norestart", OutcomeRule::A, InstallMode::Silent);
 }
 
 bool CWindowsInstaller45Prerequisite::IsInstalled() {
@@ -135,11 +131,11 @@ bool CMDAC28Prerequisite::IsInstalled() {
 }
 
 void CMDAC28Prerequisite::Install() {
-  RunAndJudge(LocateInstaller(L"mdac28\\", L"mdac28.exe"), L"", OutcomeRule::B, InstallMode::Interactive);
+  RunInstallerAndJudge(LocateInstaller(L"mdac28\\", L"mdac28.exe"), L"", OutcomeRule::B, InstallMode::Interactive);
 }
 
 void CMDAC28Prerequisite::InstallSilently() {
-  RunAndJudge(LocateInstaller(L"mdac28\\", L"mdac28.exe"), L" /Q", OutcomeRule::B, InstallMode::Silent);
+  RunInstallerAndJudge(LocateInstaller(L"mdac28\\", L"mdac28.exe"), L" /Q", OutcomeRule::B, InstallMode::Silent);
 }
 
 bool CWSE20SP3Prerequisite::IsInstalled() {
