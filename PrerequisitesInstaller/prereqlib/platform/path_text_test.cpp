@@ -35,6 +35,15 @@ struct TextCase {
   const wchar_t *input, *expected;
 };
 
+// Each input through `transform` gives its expected text.
+template <std::size_t N>
+void CheckTextCases(const TextCase (&cases)[N], os::Text (*transform)(const os::Text&)) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(c.expected, transform(c.input));
+  }
+}
+
 TEST(PathText, RemoveArgs) {
   const TextCase cases[] = {
       {L"\"C:\\Program Files\\x.exe\" /s /v\"a b\"", L"\"C:\\Program Files\\x.exe\""},
@@ -46,10 +55,7 @@ TEST(PathText, RemoveArgs) {
       {L"\"C:\\Program Files\\x.exe", L"\"C:\\Program Files\\x.exe"},  // never closed: all of it
       {L"", L""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    EXPECT_EQ(c.expected, RemoveArgs(c.input));
-  }
+  CheckTextCases(cases, RemoveArgs);
 }
 
 TEST(PathText, UnquoteSpaces) {
@@ -62,10 +68,7 @@ TEST(PathText, UnquoteSpaces) {
       {L"\"\"", L""},
       {L"", L""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    EXPECT_EQ(c.expected, UnquoteSpaces(c.input));
-  }
+  CheckTextCases(cases, UnquoteSpaces);
 }
 
 TEST(PathText, RemoveFileSpec) {
@@ -80,10 +83,7 @@ TEST(PathText, RemoveFileSpec) {
       {L"file.txt", L""},
       {L"", L""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    EXPECT_EQ(c.expected, RemoveFileSpec(c.input));
-  }
+  CheckTextCases(cases, RemoveFileSpec);
 }
 
 }  // namespace
