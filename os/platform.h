@@ -9,6 +9,7 @@
 #include "os/processes.h"
 #include "os/registry.h"
 #include "os/system.h"
+#include "os/tokens.h"
 #include "os/user_interface.h"
 #include "os/xml.h"
 
@@ -25,6 +26,7 @@ class IPlatform {
   virtual IUserInterface& UserInterface() = 0;
   virtual IXml& Xml() = 0;
   virtual IIniReader& Ini() = 0;
+  virtual IAccessTokens& Tokens() = 0;
 };
 
 // The installed implementation; aborts when none is installed.
@@ -50,5 +52,6 @@ inline IInstaller& Installer() { return Current().Installer(); }
 inline IUserInterface& UserInterface() { return Current().UserInterface(); }
 inline IXml& Xml() { return Current().Xml(); }
 inline IIniReader& Ini() { return Current().Ini(); }
+inline IAccessTokens& Tokens() { return Current().Tokens(); }
 
 }  // namespace os

@@ -48,6 +48,8 @@ class IProcesses {
   virtual std::vector<Text> GetEnvironmentStrings() = 0;
   virtual std::optional<Text> GetEnvironmentVariable(const Text& name) = 0;
   virtual bool SetEnvironmentVariable(const Text& name, const std::optional<Text>& value) = 0;
+  // Ends the calling process at once (ExitProcess); never returns.
+  [[noreturn]] virtual void ExitProcess(std::uint32_t exitCode) = 0;
 };
 
 }  // namespace os

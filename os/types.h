@@ -12,7 +12,20 @@ namespace os {
 
 using Text = std::wstring;
 
-enum class Hive { ClassesRoot, CurrentUser, LocalMachine, Users };
+// The predefined keys. The four first are the ones the system writes; the others are
+// only ever named by configuration data (registry checks) and are read like any hive.
+enum class Hive {
+  ClassesRoot,
+  CurrentUser,
+  LocalMachine,
+  Users,
+  PerformanceData,
+  PerformanceText,
+  PerformanceNlsText,
+  CurrentConfig,
+  DynData,
+  CurrentUserLocalSettings,
+};
 
 // Which registry view a call addresses. Default is what the calling process sees
 // without KEY_WOW64_* flags (redirected under WOW64).

@@ -18,12 +18,26 @@ enum MessageBoxStyle : std::uint32_t {
 
 enum MessageBoxAnswer : std::int32_t { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 
+// New labels and geometry for the first two buttons of the next window the calling
+// thread activates (a message box): button 1 gets `firstLabel`, moves `moveLeft` pixels
+// to the left and becomes `firstWidth` pixels wide (its height kept); button 2 gets
+// `secondLabel`.
+struct ButtonRelabel {
+  Text firstLabel;
+  Text secondLabel;
+  std::int32_t moveLeft = 0;
+  std::int32_t firstWidth = 0;
+};
+
 class IUserInterface {
  public:
   virtual ~IUserInterface() = default;
   virtual bool InitCommonControls(std::uint32_t classes) = 0;
   // MessageBoxW without owner window; the button pressed.
   virtual std::int32_t MessageBox(const Text& text, const Text& caption, std::uint32_t style) = 0;
+  // A thread-local window-creation hook that applies `relabel` to the next window the
+  // thread activates and then removes itself; false when it cannot be installed.
+  virtual bool InstallButtonRelabelHook(const ButtonRelabel& relabel) = 0;
   // Takes at most one pending message of the calling thread, translates and dispatches
   // it; false when there was none.
   virtual bool PumpOneMessage() = 0;

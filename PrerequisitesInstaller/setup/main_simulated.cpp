@@ -17,7 +17,12 @@ int main(int argc, char** argv) {
   }
   machine->WithStringTable(SetupStringTable());
   os::Install(machine.get());
-  int result = RunSetup();
+  int result = 0;
+  try {
+    result = RunSetup();
+  } catch (const os::sim::ProcessExit& exit) {
+    result = static_cast<int>(exit.exitCode);
+  }
   os::Install(nullptr);
   return result;
 }

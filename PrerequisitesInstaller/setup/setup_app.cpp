@@ -20,7 +20,8 @@ bool CCorvaneSeturUvuvaraApp::InitInstance() {
   ParseCommandLine(m_cmdInfo);
   m_strCaption = LoadResourceText(IDS_DEFAULT_CAPTION);
   NameLogFile();
-  // The start-up checks and the run flow continue from here.
+  if (!PassStartupChecks()) return false;
+  // The run flow continues from here.
   return false;
 }
 

@@ -21,8 +21,21 @@ class CCorvaneSeturUvuvaraApp : public CWinApp {
   os::Text m_szLogMessage;     // the message being logged, cut to its buffer
   os::Text m_strCaption;       // message-box caption until the display name is known
   CInstanceCounter m_instances;
+  bool m_bIniExists = false;  // fixed by the start-up checks; later steps ask these
+  bool m_bXmlExists = false;
 
  private:
   void NameLogFile();
   void Log(const wchar_t* level, const wchar_t* origin, const os::Text& message);
+
+  // The start-up checks after the log is named; false ends the run.
+  bool PassStartupChecks();
+  bool RequireMsxml6();
+  bool RequireSupportedSystem();
+  bool RequireConfiguration();
+  bool ApplyRestorePointPolicy();
+  bool RequireSingleInstance();
+  void NamePrereqLogFile();
+  // A box with the default caption and the error icon, when the run is interactive.
+  void ShowStartupError(const os::Text& text);
 };

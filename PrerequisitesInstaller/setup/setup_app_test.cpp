@@ -11,6 +11,8 @@ class SetupStartUp : public testing::Test {
   SetupStartUp() {
     m.WithLocalTime({2011, 7, 4, 14, 9, 3, 27, 0});
     m.WithModulePath(L"C:\\Media\\My Setup.exe").WithFile(L"C:\\Media\\My Setup.exe");
+    m.WithFile(L"C:\\Windows\\system32\\msxml6.dll").WithFileVersion(L"C:\\Windows\\system32\\msxml6.dll", L"6.10.1129.0");
+    m.WithFile(L"C:\\Media\\ruvuvara.ini", "[Product]\nDisplayName=My Product\n");
     m.commandLine = L"\"C:\\Media\\My Setup.exe\" /s";
   }
   TestMachine m;
@@ -25,7 +27,7 @@ TEST_F(SetupStartUp, NamesTheLogAfterTheProgramAndTheStartTime) {
             L"tempPath=C:\\Temp\\My_Setup_20110714_090327.log\r\n");
   EXPECT_FALSE(app.m_cmdInfo.m_bInteractive);
   EXPECT_EQ(app.m_cmdInfo.m_strExtraArguments, L" /s");
-  EXPECT_EQ(app.m_strCaption, L"Ostra Setup Wrapper");
+  EXPECT_EQ(app.m_strCaption, L"My Product") << "the display name replaces the default caption";
   EXPECT_EQ(m.Journal().front(), (nlohmann::json{{"event", "initCommonControls"}, {"classes", 0xFF}}));
 }
 

@@ -54,6 +54,7 @@ class Machine::SimProcesses : public IProcesses {
   std::vector<Text> GetEnvironmentStrings() override;
   std::optional<Text> GetEnvironmentVariable(const Text& name) override;
   bool SetEnvironmentVariable(const Text& name, const std::optional<Text>& value) override;
+  [[noreturn]] void ExitProcess(std::uint32_t exitCode) override;
 
  private:
   Machine& m_;
@@ -99,6 +100,7 @@ class Machine::SimUserInterface : public IUserInterface {
   explicit SimUserInterface(Machine& m) : m_(m) {}
   bool InitCommonControls(std::uint32_t classes) override;
   std::int32_t MessageBox(const Text& text, const Text& caption, std::uint32_t style) override;
+  bool InstallButtonRelabelHook(const ButtonRelabel& relabel) override;
   bool PumpOneMessage() override;
   Text LoadString(std::uint32_t id) override;
 
@@ -123,6 +125,17 @@ class Machine::SimIni : public IIniReader {
   Text GetString(const Text& path, const Text& section, const Text& key, const Text& defaultValue,
                  std::uint32_t capacity) override;
   std::vector<Text> GetSection(const Text& path, const Text& section, std::uint32_t capacity) override;
+
+ private:
+  Machine& m_;
+};
+
+class Machine::SimTokens : public IAccessTokens {
+ public:
+  explicit SimTokens(Machine& m) : m_(m) {}
+  TokenOpening OpenThreadToken(std::uint32_t access) override;
+  TokenOpening OpenProcessToken(std::uint32_t access) override;
+  PrivilegeLookup LookupPrivilegeValue(const Text& name) override;
 
  private:
   Machine& m_;

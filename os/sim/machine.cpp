@@ -55,7 +55,8 @@ Machine::Machine()
       installer_(std::make_unique<SimInstaller>(*this)),
       userInterface_(std::make_unique<SimUserInterface>(*this)),
       xml_(std::make_unique<SimXml>(*this)),
-      ini_(std::make_unique<SimIni>(*this)) {
+      ini_(std::make_unique<SimIni>(*this)),
+      tokens_(std::make_unique<SimTokens>(*this)) {
   version = WindowsRelease("7-sp1");
   std::string pattern = (std::filesystem::temp_directory_path() / "ruvuvara-sim-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a host folder");
@@ -82,6 +83,7 @@ IInstaller& Machine::Installer() { return *installer_; }
 IUserInterface& Machine::UserInterface() { return *userInterface_; }
 IXml& Machine::Xml() { return *xml_; }
 IIniReader& Machine::Ini() { return *ini_; }
+IAccessTokens& Machine::Tokens() { return *tokens_; }
 
 bool Machine::IsWow64() const {
   return !process64 && (nativeArchitecture == kArchitectureAmd64 || nativeArchitecture == kArchitectureIa64);
@@ -202,10 +204,21 @@ std::filesystem::path ResolveComponent(const std::filesystem::path& folder, cons
 
 }  // namespace
 
+Text Machine::CurrentFolder() const {
+  if (!currentFolder.empty()) return currentFolder;
+  return modulePath.substr(0, modulePath.rfind(L'\\') == Text::npos ? 0 : modulePath.rfind(L'\\'));
+}
+
 std::filesystem::path Machine::HostPath(const Text& windowsPath) const {
   Text path = windowsPath;
   for (auto& c : path) {
     if (c == L'/') c = L'\\';
+  }
+  bool absolute = (path.size() >= 2 && path[1] == L':') || path.rfind(L"\\\\", 0) == 0;
+  if (!absolute && !path.empty()) {
+    // Relative to the current folder; a leading backslash names its drive's root.
+    Text folder = CurrentFolder();
+    path = path[0] == L'\\' ? folder.substr(0, 2) + path : folder + L"\\" + path;
   }
   if (IsWow64() && !fsRedirectionDisabled) {
     // A 32-bit process sees SysWOW64 where it names System32, and reaches the real

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace os::sim {
 // A Windows release as the version record reports it: "2000", "xp", "xp-sp2", "xp-sp3",
 // "xp-x64", "2003", "2003-sp2", "vista", "vista-sp2", "2008", "7", "7-sp1", "2008-r2".
 OsVersion WindowsRelease(const std::string& name);
+
+// The privilege names Windows knows; the first has the identifier 2, the next 3, ...
+std::vector<Text> WindowsPrivilegeNames();
 
 struct RegistryKey {
   Text name;  // last component as created
@@ -42,6 +46,12 @@ struct Product {
 struct UiEvent {
   std::string kind;
   std::int32_t control = 0;
+};
+
+// Thrown by the simulated ExitProcess so that the simulated program ends where a real
+// one would; its entry point (or the test) catches it.
+struct ProcessExit {
+  std::uint32_t exitCode = 0;
 };
 
 class Machine;
@@ -86,6 +96,7 @@ class Machine : public IPlatform {
   IUserInterface& UserInterface() override;
   IXml& Xml() override;
   IIniReader& Ini() override;
+  IAccessTokens& Tokens() override;
 
   // Builders.
   Machine& WithWindows(const std::string& release);
@@ -107,6 +118,8 @@ class Machine : public IPlatform {
   Machine& WithEnvironment(const Text& name, const Text& value);
   Machine& WithModulePath(const Text& path);
   Machine& WithStringTable(std::map<std::uint32_t, Text> strings);
+  // The access token holds privilege `name` (a name the system then knows).
+  Machine& WithPrivilege(const Text& name);
 
   // Maps a Windows path to the host file it stands for (with WOW64 file-system
   // redirection when it applies); empty when no drive holds it.
@@ -138,21 +151,36 @@ class Machine : public IPlatform {
   Text tempPath = L"C:\\Temp\\";
   Text windowsFolder = L"C:\\Windows";
   Text modulePath = L"C:\\Media\\Setup.exe";
+  Text currentFolder;  // the process's current folder; empty: the program's folder
   Text commandLine;
   std::vector<Text> environment;                 // NAME=value entries in order
   std::map<std::pair<Hive, Text>, RegistryKey> registry;  // (hive, lower-case path)
   std::map<Text, Product> products;              // upper-case code
+  std::set<Text> deniedPaths;                    // lower-case paths: access denied
+  std::set<std::pair<Hive, Text>> readOnlyKeys;  // (hive, lower-case key): not writable
   std::map<Text, Package> packages;              // lower-case path
   std::map<Text, Program> programs;              // lower-case full path or file name
   std::vector<std::int32_t> messageBoxAnswers;
+  std::optional<ButtonRelabel> pendingRelabel;  // applied to the next message box
+  // Copies of the program that already run: every shared counter starts from this.
+  std::int32_t otherCopiesRunning = 0;
   std::map<std::uint32_t, Text> stringTable;
   std::map<Text, std::int32_t> sharedCounters;
+  // Access tokens: the privileges the token holds, the privilege names the system knows
+  // (Windows' own, in the order of their identifiers), and the error of opening the
+  // thread's and the process's token (kErrorSuccess: it opens; a thread has no token
+  // unless it impersonates).
+  std::vector<Text> tokenPrivileges = {L"SeChangeNotifyPrivilege"};
+  std::vector<Text> knownPrivileges = WindowsPrivilegeNames();
+  std::uint32_t threadTokenError = kErrorNoToken;
+  std::uint32_t processTokenError = kErrorSuccess;
   std::vector<StartedProcess> started;
   std::function<void(const UiEvent&)> messageHandler;  // the caller's window procedures
   std::vector<UiEvent> pendingEvents;
 
   bool IsWow64() const;
   Text SystemFolder() const;  // the native System32 folder
+  Text CurrentFolder() const;
 
  private:
   class SimRegistry;
@@ -163,6 +191,7 @@ class Machine : public IPlatform {
   class SimUserInterface;
   class SimXml;
   class SimIni;
+  class SimTokens;
 
   std::unique_ptr<SimRegistry> registry_;
   std::unique_ptr<SimFiles> files_;
@@ -172,6 +201,7 @@ class Machine : public IPlatform {
   std::unique_ptr<SimUserInterface> userInterface_;
   std::unique_ptr<SimXml> xml_;
   std::unique_ptr<SimIni> ini_;
+  std::unique_ptr<SimTokens> tokens_;
   std::filesystem::path ownedFolder_;
   std::vector<nlohmann::json> journal_;
   std::filesystem::path journalFile_;

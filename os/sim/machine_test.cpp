@@ -127,6 +127,13 @@ TEST(SimProfile, TheDocumentedExampleLoadsAndJournalLinesAreWritten) {
   os::Text version;
   EXPECT_EQ(m->Installer().GetFileVersion(L"C:\\Windows\\system32\\msxml6.dll", 64, version), 0u) << "redirected";
   EXPECT_EQ(m->Installer().QueryProductState(L"{D0C1697D-D7C5-4EFF-864A-1CBCDEF229E6}"), 5);
+  EXPECT_EQ(m->CurrentFolder(), L"C:\\Users\\tester");
+  EXPECT_EQ(m->otherCopiesRunning, 0);
+  EXPECT_EQ(m->tokenPrivileges, (std::vector<os::Text>{L"SeChangeNotifyPrivilege", L"SeDebugPrivilege"}));
+  auto renames = m->Registry().QueryValue(Hive::LocalMachine, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                                          L"PendingFileRenameOperations", RegView::Default);
+  ASSERT_TRUE(renames);
+  EXPECT_EQ(renames->type, os::kRegMultiSz);
 
   m->SetJournalFile(folder / "journal.jsonl");
   m->UserInterface().MessageBox(L"Go on?", L"Caption", os::kMbYesNo);

@@ -26,6 +26,12 @@ Hive ParseHive(const std::string& name) {
   if (name == "HKCU" || name == "HKEY_CURRENT_USER") return Hive::CurrentUser;
   if (name == "HKCR" || name == "HKEY_CLASSES_ROOT") return Hive::ClassesRoot;
   if (name == "HKU" || name == "HKEY_USERS") return Hive::Users;
+  if (name == "HKPD" || name == "HKEY_PERFORMANCE_DATA") return Hive::PerformanceData;
+  if (name == "HKPT" || name == "HKEY_PERFORMANCE_TEXT") return Hive::PerformanceText;
+  if (name == "HKPN" || name == "HKEY_PERFORMANCE_NLSTEXT") return Hive::PerformanceNlsText;
+  if (name == "HKCC" || name == "HKEY_CURRENT_CONFIG") return Hive::CurrentConfig;
+  if (name == "HKDD" || name == "HKEY_DYN_DATA") return Hive::DynData;
+  if (name == "HKCULS" || name == "HKEY_CURRENT_USER_LOCAL_SETTINGS") return Hive::CurrentUserLocalSettings;
   throw ProfileError("unknown registry hive: " + name);
 }
 
@@ -211,6 +217,12 @@ std::unique_ptr<Machine> MachineFromJson(const json& p, const std::filesystem::p
     if (p.contains("tempPath")) m->tempPath = W(p["tempPath"]);
     if (p.contains("windowsFolder")) m->windowsFolder = W(p["windowsFolder"]);
     if (p.contains("modulePath")) m->WithModulePath(W(p["modulePath"]));
+    if (p.contains("currentFolder")) m->currentFolder = W(p["currentFolder"]);
+    m->otherCopiesRunning = p.value("otherCopiesRunning", 0);
+    if (p.contains("privileges")) {
+      m->tokenPrivileges.clear();
+      for (const auto& name : p["privileges"]) m->WithPrivilege(W(name));
+    }
     for (const auto& [name, value] : Section(p, "environment", kNoObject).items()) {
       m->WithEnvironment(FromUtf8(name), W(value));
     }

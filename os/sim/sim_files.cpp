@@ -68,6 +68,7 @@ FileAttributes Machine::SimFiles::GetAttributes(const Text& path) {
   fs::path host = m_.HostPath(path);
   std::error_code ec;
   if (host.empty()) return {std::nullopt, kErrorPathNotFound};
+  if (m_.deniedPaths.count(Lower(path))) return {std::nullopt, kErrorAccessDenied};
   if (!fs::exists(host, ec)) {
     return {std::nullopt, fs::is_directory(host.parent_path(), ec) ? kErrorFileNotFound : kErrorPathNotFound};
   }
@@ -166,8 +167,8 @@ Text Machine::SimFiles::GetModuleFileName(std::uint32_t capacity) {
 }
 
 std::uint32_t Machine::SimFiles::GetDriveType(const Text& root) {
-  // The simulation has no current folder of its own: the program's folder stands for it.
-  Text r = root.empty() ? m_.modulePath.substr(0, 3) : root;
+  // An empty root is the root of the current folder.
+  Text r = root.empty() ? m_.CurrentFolder().substr(0, 3) : root;
   // A drive letter, alone or with a folder of the drive.
   if (r.size() >= 2 && r[1] == L':' && (r.size() == 2 || r[2] == L'\\')) {
     auto drive = m_.drives.find(static_cast<wchar_t>(std::towupper(r[0])));

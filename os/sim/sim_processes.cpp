@@ -156,4 +156,9 @@ bool Machine::SimProcesses::SetEnvironmentVariable(const Text& name, const std::
   return true;
 }
 
+void Machine::SimProcesses::ExitProcess(std::uint32_t exitCode) {
+  m_.Record({{"event", "processExit"}, {"exitCode", exitCode}});
+  throw ProcessExit{exitCode};
+}
+
 }  // namespace os::sim

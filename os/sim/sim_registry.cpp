@@ -11,7 +11,42 @@ Text TrimSlashes(const Text& key) {
   return key.substr(first, last - first + 1);
 }
 
+// A value in the journal, written as a machine profile writes it: numbers for DWORD and
+// QWORD, the text for REG_SZ and REG_EXPAND_SZ, the entries for REG_MULTI_SZ, and the
+// bytes for anything else (the type then as its number unless it is REG_BINARY).
 nlohmann::json ValueJson(const RegValue& value) {
+  auto texts = [&] {
+    std::vector<std::string> entries(1);
+    for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
+      wchar_t c = static_cast<wchar_t>(value.data[i] | (value.data[i + 1] << 8));
+      if (c == L'\0') {
+        entries.emplace_back();
+      } else {
+        entries.back() += ToUtf8(Text(1, c));
+      }
+    }
+    while (!entries.empty() && entries.back().empty()) entries.pop_back();
+    return entries;
+  };
+  std::uint64_t number = 0;
+  for (std::size_t i = 0; i < value.data.size() && i < 8; ++i) number |= std::uint64_t(value.data[i]) << (8 * i);
+  switch (value.type) {
+    case kRegDword:
+      if (value.data.size() == 4) return {{"type", "dword"}, {"data", number}};
+      break;
+    case kRegQword:
+      if (value.data.size() == 8) return {{"type", "qword"}, {"data", number}};
+      break;
+    case kRegSz:
+    case kRegExpandSz: {
+      auto entries = texts();
+      return {{"type", value.type == kRegSz ? "sz" : "expand_sz"}, {"data", entries.empty() ? "" : entries.front()}};
+    }
+    case kRegMultiSz:
+      return {{"type", "multi_sz"}, {"data", texts()}};
+    case kRegBinary:
+      return {{"type", "binary"}, {"data", value.data}};
+  }
   return {{"type", value.type}, {"data", value.data}};
 }
 
@@ -23,6 +58,12 @@ std::string HiveName(Hive hive) {
     case Hive::CurrentUser: return "HKCU";
     case Hive::LocalMachine: return "HKLM";
     case Hive::Users: return "HKU";
+    case Hive::PerformanceData: return "HKPD";
+    case Hive::PerformanceText: return "HKPT";
+    case Hive::PerformanceNlsText: return "HKPN";
+    case Hive::CurrentConfig: return "HKCC";
+    case Hive::DynData: return "HKDD";
+    case Hive::CurrentUserLocalSettings: return "HKCULS";
   }
   return "?";
 }
@@ -57,6 +98,7 @@ bool Machine::SimRegistry::KeyExists(Hive hive, const Text& subKey, RegView view
 
 bool Machine::SimRegistry::CreateKey(Hive hive, const Text& subKey, RegView view) {
   Text path = PhysicalKeyPath(m_, hive, subKey, view);
+  if (m_.readOnlyKeys.count({hive, Lower(path)})) return false;
   std::size_t end = 0;
   while (end != Text::npos) {
     end = path.find(L'\\', end + 1);
@@ -79,7 +121,7 @@ std::optional<RegValue> Machine::SimRegistry::QueryValue(Hive hive, const Text& 
 bool Machine::SimRegistry::SetValue(Hive hive, const Text& subKey, const Text& name, const RegValue& value,
                                     RegView view) {
   RegistryKey* key = Find(hive, subKey, view);
-  if (key == nullptr) return false;
+  if (key == nullptr || m_.readOnlyKeys.count({hive, Lower(PhysicalKeyPath(m_, hive, subKey, view))})) return false;
   key->values[Lower(name)] = {name, value};
   m_.Record({{"event", "registrySet"},
              {"hive", HiveName(hive)},

@@ -78,14 +78,14 @@ void Machine::SimSystem::OutputDebugString(const Text& text) {
 }
 
 std::optional<std::int32_t> Machine::SimSystem::AddToSharedCounter(const Text& name, std::int32_t delta) {
-  std::int32_t& counter = m_.sharedCounters[name];
+  std::int32_t& counter = m_.sharedCounters.try_emplace(name, m_.otherCopiesRunning).first->second;
   if (delta < 0 && counter + delta < 0) return counter;  // a semaphore never goes below zero
   counter += delta;
   return counter;
 }
 
 std::optional<std::int32_t> Machine::SimSystem::ReadSharedCounter(const Text& name) {
-  return m_.sharedCounters[name];
+  return m_.sharedCounters.try_emplace(name, m_.otherCopiesRunning).first->second;
 }
 
 }  // namespace os::sim

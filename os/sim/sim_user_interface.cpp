@@ -17,12 +17,27 @@ std::int32_t Machine::SimUserInterface::MessageBox(const Text& text, const Text&
     // Unscripted boxes are answered with their first button.
     answer = (style & 0xF) == kMbYesNo ? kIdYes : kIdOk;
   }
-  m_.Record({{"event", "messageBox"},
-             {"text", ToUtf8(text)},
-             {"caption", ToUtf8(caption)},
-             {"style", style},
-             {"answer", answer}});
+  nlohmann::json entry{{"event", "messageBox"},
+                       {"text", ToUtf8(text)},
+                       {"caption", ToUtf8(caption)},
+                       {"style", style},
+                       {"answer", answer}};
+  if (m_.pendingRelabel) {
+    // The hook has changed the box's first two buttons before it was shown.
+    entry["buttons"] = {{{"label", ToUtf8(m_.pendingRelabel->firstLabel)},
+                         {"moveLeft", m_.pendingRelabel->moveLeft},
+                         {"width", m_.pendingRelabel->firstWidth}},
+                        {{"label", ToUtf8(m_.pendingRelabel->secondLabel)}}};
+    m_.pendingRelabel.reset();
+  }
+  m_.Record(std::move(entry));
   return answer;
+}
+
+bool Machine::SimUserInterface::InstallButtonRelabelHook(const ButtonRelabel& relabel) {
+  m_.pendingRelabel = relabel;
+  m_.Record({{"event", "buttonRelabelHook"}});
+  return true;
 }
 
 bool Machine::SimUserInterface::PumpOneMessage() {

@@ -1,7 +1,9 @@
 // XML on the simulated machine through pugixml, shaped to answer as MSXML 6 does with
 // DTDs prohibited and white space not preserved:
-// - a file is decoded as MSXML decodes it (byte-order mark, else the declared encoding:
-//   UTF-8, ISO-8859-1, windows-1252 or US-ASCII; other names are refused here);
+// - a file is decoded as MSXML decodes it (byte-order mark, else the declared encoding,
+//   any character set the host's iconv knows by that name);
+// - a document nested deeper than MSXML's element depth limit is refused as malformed,
+//   so no walk over the tree below ever goes deeper than that limit;
 // - the well-formedness rules pugixml lets through are checked on a raw parse: one root
 //   element, no text outside it, defined entities and legal characters only, unique
 //   attributes, no "<" in attribute values, no "--" in comments, no "]]>" in text,
@@ -13,10 +15,12 @@
 //   XML declaration is a processing instruction named "xml".
 // Nodes share the loaded tree, so they stay valid after their document is reloaded or
 // destroyed, as COM nodes do.
+#include <iconv.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -128,6 +132,52 @@ std::optional<CodePoints> DecodeSingleByte(std::string_view bytes, SingleByte ch
   return out;
 }
 
+// An encoding name as XML allows it: a letter, then letters, digits, ".", "_" and "-".
+// Anything else (a "//" suffix that iconv would read as an option) names no encoding.
+bool IsEncodingName(const std::string& name) {
+  if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+  });
+}
+
+// Any other character set through iconv. The declaration that named it must read back
+// as itself, which refuses an 8-bit file that declares UTF-16 or UTF-32, or a set in
+// which "<?xml" is spelled differently.
+std::optional<CodePoints> DecodeWithIconv(std::string_view bytes, const std::string& encoding) {
+  if (!IsEncodingName(encoding)) return std::nullopt;
+  iconv_t converter = iconv_open("UTF-32LE", encoding.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string input(bytes);
+  std::string output;
+  char* in = input.data();
+  std::size_t inLeft = input.size(), produced = 0;
+  bool complete = false;
+  for (;;) {
+    // Most sets give at most one character per byte; the few that give more grow the room.
+    output.resize(output.size() + input.size() * 4 + 16);
+    char* out = output.data() + produced;
+    std::size_t outLeft = output.size() - produced;
+    const bool converted = iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
+                           iconv(converter, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
+    produced = output.size() - outLeft;
+    if (converted || errno != E2BIG) {
+      complete = converted && inLeft == 0;  // else a byte the set does not define, or a cut sequence
+      break;
+    }
+  }
+  iconv_close(converter);
+  if (!complete) return std::nullopt;
+  CodePoints text;
+  for (std::size_t i = 0; i + 3 < produced; i += 4) {
+    text += static_cast<char32_t>(static_cast<unsigned char>(output[i]) | static_cast<unsigned char>(output[i + 1]) << 8 |
+                                  static_cast<unsigned char>(output[i + 2]) << 16 |
+                                  static_cast<char32_t>(static_cast<unsigned char>(output[i + 3])) << 24);
+  }
+  if (text.compare(0, 5, U"<?xml") != 0) return std::nullopt;
+  return text;
+}
+
 // The encoding named by a leading <?xml ... encoding="..."?>, in lower case; empty when none.
 std::string DeclaredEncoding(std::string_view bytes) {
   if (bytes.substr(0, 5) != "<?xml") return {};
@@ -158,7 +208,7 @@ std::optional<CodePoints> DecodeFile(std::string_view bytes) {
   if (encoding == "iso-8859-1") return DecodeSingleByte(bytes, SingleByte::Latin1);
   if (encoding == "windows-1252") return DecodeSingleByte(bytes, SingleByte::Windows1252);
   if (encoding == "us-ascii") return DecodeSingleByte(bytes, SingleByte::Ascii);
-  return std::nullopt;  // UTF-16 declared in an 8-bit file, or a name not modelled here
+  return DecodeWithIconv(bytes, encoding);
 }
 
 CodePoints TextCodePoints(const Text& text) {
@@ -267,6 +317,24 @@ bool NodeWellFormed(pugi::xml_node node) {
     default:
       return true;
   }
+}
+
+// MSXML refuses a document whose elements nest deeper than this (the root element is
+// at depth 1).
+constexpr int kMaxElementDepth = 257;
+
+// Whether no element lies deeper than the limit; pugixml's walker keeps its own stack,
+// so this runs on any document.
+bool NestingWithinLimit(pugi::xml_document& raw) {
+  struct DepthCheck : pugi::xml_tree_walker {
+    bool within = true;
+    bool for_each(pugi::xml_node& node) override {
+      if (node.type() == pugi::node_element && depth() + 1 > kMaxElementDepth) within = false;
+      return within;
+    }
+  } check;
+  raw.traverse(check);
+  return check.within;
 }
 
 bool DocumentWellFormed(const pugi::xml_document& raw) {
@@ -520,7 +588,7 @@ class SimXmlDocument : public IXmlDocument {
     if (!utf8) return Refuse();
     pugi::xml_document raw;
     if (!raw.load_buffer(utf8->data(), utf8->size(), kParseOptions & ~pugi::parse_escapes, pugi::encoding_utf8) ||
-        !DocumentWellFormed(raw)) {
+        !NestingWithinLimit(raw) || !DocumentWellFormed(raw)) {
       return Refuse();
     }
     auto tree = std::make_shared<LoadedTree>();

@@ -15,5 +15,6 @@ std::unique_ptr<IInstaller> MakeInstaller();
 std::unique_ptr<IUserInterface> MakeUserInterface();
 std::unique_ptr<IXml> MakeXml();
 std::unique_ptr<IIniReader> MakeIniReader();
+std::unique_ptr<IAccessTokens> MakeAccessTokens();
 
 }  // namespace os::win32

@@ -30,6 +30,7 @@
 #undef OutputDebugString
 #undef MessageBox
 #undef LoadString
+#undef LookupPrivilegeValue
 
 namespace os::win32 {
 

@@ -13,7 +13,8 @@ Win32Platform::Win32Platform()
       installer_(MakeInstaller()),
       userInterface_(MakeUserInterface()),
       xml_(MakeXml()),
-      ini_(MakeIniReader()) {}
+      ini_(MakeIniReader()),
+      tokens_(MakeAccessTokens()) {}
 
 Win32Platform::~Win32Platform() = default;
 
@@ -25,6 +26,7 @@ IInstaller& Win32Platform::Installer() { return *installer_; }
 IUserInterface& Win32Platform::UserInterface() { return *userInterface_; }
 IXml& Win32Platform::Xml() { return *xml_; }
 IIniReader& Win32Platform::Ini() { return *ini_; }
+IAccessTokens& Win32Platform::Tokens() { return *tokens_; }
 
 void RestrictDllSearch() {
   // Both functions are looked up because older releases lack them (SetDefaultDllDirectories

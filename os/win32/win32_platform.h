@@ -24,6 +24,7 @@ class Win32Platform : public os::IPlatform {
   IUserInterface& UserInterface() override;
   IXml& Xml() override;
   IIniReader& Ini() override;
+  IAccessTokens& Tokens() override;
 
  private:
   std::unique_ptr<IRegistry> registry_;
@@ -34,6 +35,7 @@ class Win32Platform : public os::IPlatform {
   std::unique_ptr<IUserInterface> userInterface_;
   std::unique_ptr<IXml> xml_;
   std::unique_ptr<IIniReader> ini_;
+  std::unique_ptr<IAccessTokens> tokens_;
 };
 
 // Removes the current folder from the DLL search path and, where Windows supports it,

@@ -112,6 +112,8 @@ class Win32Processes : public IProcesses {
   bool SetEnvironmentVariable(const Text& name, const std::optional<Text>& value) override {
     return ::SetEnvironmentVariableW(name.c_str(), value ? value->c_str() : nullptr) != FALSE;
   }
+
+  [[noreturn]] void ExitProcess(std::uint32_t exitCode) override { ::ExitProcess(exitCode); }
 };
 
 }  // namespace

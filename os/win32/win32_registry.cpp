@@ -11,6 +11,12 @@ HKEY Root(Hive hive) {
     case Hive::CurrentUser: return HKEY_CURRENT_USER;
     case Hive::LocalMachine: return HKEY_LOCAL_MACHINE;
     case Hive::Users: return HKEY_USERS;
+    case Hive::PerformanceData: return HKEY_PERFORMANCE_DATA;
+    case Hive::PerformanceText: return HKEY_PERFORMANCE_TEXT;
+    case Hive::PerformanceNlsText: return HKEY_PERFORMANCE_NLSTEXT;
+    case Hive::CurrentConfig: return HKEY_CURRENT_CONFIG;
+    case Hive::DynData: return HKEY_DYN_DATA;
+    case Hive::CurrentUserLocalSettings: return HKEY_CURRENT_USER_LOCAL_SETTINGS;
   }
   return HKEY_LOCAL_MACHINE;
 }

@@ -3,6 +3,7 @@
 #include "contract_environment.h"
 #include "contract_package.h"
 #include "os/sim/machine.h"
+#include "os/sim/text.h"
 #include "string_table_data.h"
 
 namespace {
@@ -16,7 +17,7 @@ class SimContractEnvironment : public ContractEnvironment {
     machine_.WithStringTable(SetupStringTable());
     machine_.WithFileVersion(machine_.SystemFolder() + L"\\msxml6.dll", L"6.30.7601.17514");
     machine_.WithFile(L"C:\\Tests\\contract_package.msi").WithFile(L"C:\\Tests\\plain.txt", "no version");
-    // msiexec installs the contract package; its other uses (removal) change nothing.
+    // msiexec installs the contract package, and removes it again by its product code.
     os::sim::Program msiexec;
     msiexec.effects.push_back([](os::sim::Machine& m) {
       if (m.started.back().start.commandLine.find(L"/i ") == os::Text::npos) return;
@@ -24,9 +25,16 @@ class SimContractEnvironment : public ContractEnvironment {
                      L"Ruvuvara Contract Package"});
       m.WithFileVersion(kInstalledDll, L"1.2.3.4");
     });
-    machine_.WithProgram(machine_.SystemFolder() + L"\\msiexec.exe", msiexec);
     os::sim::Package package;
     package.effects = msiexec.effects;
+    msiexec.effects.push_back([](os::sim::Machine& m) {
+      const os::Text& line = m.started.back().start.commandLine;
+      if (line.find(L"/x ") == os::Text::npos || line.find(kContractProductCode) == os::Text::npos) return;
+      m.products.erase(os::sim::Lower(kContractProductCode));
+      m.fileVersions.erase(os::sim::Lower(kInstalledDll));
+      m.Files().DeleteFile(kInstalledDll);
+    });
+    machine_.WithProgram(machine_.SystemFolder() + L"\\msiexec.exe", msiexec);
     machine_.WithPackage(L"C:\\Tests\\contract_package.msi", package);
   }
 

@@ -283,6 +283,27 @@ TEST_F(ContractProcess, AProgramThatCannotStartRaisesTheQuestionNamingTheCommand
       << "nothing placed there yet";
 }
 
+// The program named without ".exe", by full path, quoted or not: Windows adds the
+// default extension when it looks the program up itself, and so does the launcher.
+// (Unquoted, the folder has no blank, so that the recorder reads its own arguments.)
+TEST_F(ContractProcess, AProgramNamedWithoutItsExtensionStartsAsItsExe) {
+  env_->PlaceRecorder(program_, 5);
+  env_->PlaceRecorder(dir_ + L"recorder.exe", 5);
+  const Text arguments = L" \"" + record_ + L"\" 5";
+  const Text lines[] = {
+      L"\"" + dir_ + L"Program Dir\\recorder\"" + arguments,
+      dir_ + L"recorder" + arguments,
+  };
+  for (const Text& line : lines) {
+    SCOPED_TRACE(os::sim::ToUtf8(line));
+    std::uint32_t exitCode = 12345;
+    RunProcess(line, true, exitCode, true);
+    EXPECT_EQ(exitCode, 5u);
+    EXPECT_EQ(env_->Recorded(record_).commandLine, line);
+    os::Files().DeleteFile(record_);
+  }
+}
+
 TEST_F(ContractProcess, BareToolNamesStartFromTheSystemFolder) {
   std::uint32_t exitCode = 12345;
   // cmd.exe exists in the system folder on Windows; in the simulation any existing file

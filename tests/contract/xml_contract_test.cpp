@@ -250,7 +250,19 @@ TEST_F(XmlContract, FilesAreReadInTheEncodingOfTheirByteOrderMarkOrDeclaration) 
       {"a Latin-1 byte in a file declared UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE9</r>",
        XmlLoad::Malformed, ""},
       {"a Latin-1 byte in a file that declares nothing", "<r>\xE9</r>", XmlLoad::Malformed, ""},
+      {"windows-1251", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><r>\xCF\xF0\xE8\xE2\xE5\xF2</r>",
+       XmlLoad::Parsed, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {"ISO-8859-2", "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><r>\xB1\xE6\xEA\xB3 \xA3\xF3" "d\xBC</r>",
+       XmlLoad::Parsed, "\xC4\x85\xC4\x87\xC4\x99\xC5\x82 \xC5\x81\xC3\xB3" "d\xC5\xBA"},
+      {"windows-1250", "<?xml version=\"1.0\" encoding=\"windows-1250\"?><r>\x8A\xB9</r>", XmlLoad::Parsed,
+       "\xC5\xA0\xC4\x85"},
+      {"ISO-8859-5", "<?xml version='1.0' encoding='iso-8859-5'?><r>\xB0\xD1</r>", XmlLoad::Parsed,
+       "\xD0\x90\xD0\xB1"},
+      {"ISO-8859-15", "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><r>\xA4</r>", XmlLoad::Parsed,
+       "\xE2\x82\xAC"},
       {"an unknown encoding", "<?xml version=\"1.0\" encoding=\"no-such-set\"?><r>x</r>", XmlLoad::Malformed, ""},
+      {"an encoding name with an option suffix", "<?xml version=\"1.0\" encoding=\"UTF-8//IGNORE\"?><r>x</r>",
+       XmlLoad::Malformed, ""},
       {"UTF-16 declared in an 8-bit file", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>x</r>",
        XmlLoad::Malformed, ""},
   };
@@ -301,6 +313,33 @@ TEST_F(XmlContract, DocumentsThatAreNotWellFormedAreMalformedFromFileAndText) {
     const XmlLoad expected = wine && c.wineAccepts ? XmlLoad::Parsed : XmlLoad::Malformed;
     EXPECT_EQ(NewDocument()->LoadFile(File("bad" + std::to_string(++n) + ".xml", c.xml)), expected);
     EXPECT_EQ(NewDocument()->LoadText(os::sim::FromUtf8(c.xml)), expected);
+  }
+}
+
+// Elements nest at most 257 deep (the root at depth 1); a deeper document is refused
+// as malformed, from a file and from a text, however deep it goes.
+TEST_F(XmlContract, DocumentsNestedBeyondTheDepthLimitAreMalformed) {
+  struct Case {
+    int depth;
+    XmlLoad load;
+  } cases[] = {{256, XmlLoad::Parsed}, {257, XmlLoad::Parsed}, {258, XmlLoad::Malformed}, {30000, XmlLoad::Malformed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    std::string xml;
+    for (int i = 0; i < c.depth; ++i) xml += "<d>";
+    xml += "x";
+    for (int i = 0; i < c.depth; ++i) xml += "</d>";
+    auto fromFile = NewDocument();
+    EXPECT_EQ(fromFile->LoadFile(File("deep" + std::to_string(c.depth) + ".xml", xml)), c.load);
+    auto fromText = NewDocument();
+    EXPECT_EQ(fromText->LoadText(os::sim::FromUtf8(xml)), c.load);
+    if (c.load != XmlLoad::Parsed) continue;
+    auto deepest = fromText->SelectNodes(L"//d[not(d)]");
+    ASSERT_TRUE(deepest && deepest->size() == 1);
+    EXPECT_EQ(Narrow(deepest->front()->NodeText()), "x");
+    auto root = Root(*fromFile);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(Narrow(root->NodeText()), "x");
   }
 }
 
@@ -367,3 +406,4 @@ TEST_F(XmlContract, ASerializedDocumentReloadsToTheSameTree) {
 }
 
 }  // namespace
+

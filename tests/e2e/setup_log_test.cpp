@@ -1,5 +1,6 @@
 // The shipped program started as a user would: a copy named "My Setup.exe" with /s
-// names its log after itself and the start time and writes the first line. On Linux
+// names its log after itself and the start time, writes the first line and, with no
+// configuration file beside it, the reason why it ends, without a box. On Linux
 // the program runs on a simulated machine loaded from a profile; on Windows (Wine) it
 // runs for real.
 #include <gtest/gtest.h>
@@ -27,11 +28,15 @@ namespace {
 
 using os::Text;
 
-std::vector<std::uint8_t> ExpectedLog(const Text& logPath, const os::SystemTime& start, int lines) {
+// The log of `runs` runs that each found no configuration file.
+std::vector<std::uint8_t> ExpectedLog(const Text& logPath, const os::SystemTime& start, int runs) {
   std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
   Text message = L"Initializing My Setup application log, and the tempPath=" + logPath;
-  for (int i = 0; i < lines; ++i) {
-    auto line = EncodeTextModeUtf16(FormatLogLine(start, L"INFO", L"InitInstance", message.c_str()));
+  const Text kNoConfiguration =
+      L"Configuration file (e.g ruvuvara.ini or ruvuvara.xml) is not present in the same directory as the Setup.exe";
+  for (int i = 0; i < runs; ++i) {
+    auto line = EncodeTextModeUtf16(FormatLogLine(start, L"INFO", L"InitInstance", message.c_str()) +
+                                    FormatLogLine(start, L"ERROR", L"InitInstance", kNoConfiguration.c_str()));
     bytes.insert(bytes.end(), line.begin(), line.end());
   }
   return bytes;
@@ -54,7 +59,8 @@ TEST(SetupStart, NamesItsLogAfterItselfAndTheStartTimeAndAppendsWithinTheSameSec
     "localTime": "2011-07-14T09:03:27",
     "drives": { "C": "C" },
     "tempPath": "C:\\Temp\\",
-    "modulePath": "C:\\Media\\My Setup.exe"
+    "modulePath": "C:\\Media\\My Setup.exe",
+    "files": { "C:\\Windows\\system32\\msxml6.dll": { "version": "6.20.1099.0" } }
   })";
   std::string run = "RUVUVARA_MACHINE='" + (dir / "machine.json").string() + "' RUVUVARA_JOURNAL='" +
                     (dir / "journal.jsonl").string() + "' '" RUVUVARA_SETUP_PROGRAM "' /s";
@@ -69,6 +75,35 @@ TEST(SetupStart, NamesItsLogAfterItselfAndTheStartTimeAndAppendsWithinTheSameSec
   std::vector<std::string> lines;
   for (std::string line; std::getline(journal, line);) lines.push_back(line);
   EXPECT_EQ(lines, std::vector<std::string>(2, R"({"classes":255,"event":"initCommonControls"})"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SetupStart, MissingMsxml6IsInstalledSilentlyBeforeAnythingElse) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("setup-e2e-msxml-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "C");
+  std::ofstream(dir / "machine.json") << R"({
+    "windows": "7",
+    "drives": { "C": "C" },
+    "modulePath": "C:\\Media\\Setup.exe",
+    "files": {
+      "C:\\Media\\Setup.exe": {},
+      "C:\\Media\\ruvuvara.ini": { "content": "[Product]\nDisplayName=P\nPrerequisiteRelativePath=prereq\\\n" },
+      "C:\\Media\\prereq\\msxml6\\msxml6.msi": {}
+    },
+    "programs": { "msiexec.exe": { "exitCode": 0 } }
+  })";
+  std::string run = "RUVUVARA_MACHINE='" + (dir / "machine.json").string() + "' RUVUVARA_JOURNAL='" +
+                    (dir / "journal.jsonl").string() + "' '" RUVUVARA_SETUP_PROGRAM "'";
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  std::ifstream journal(dir / "journal.jsonl");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(journal, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], R"({"classes":255,"event":"initCommonControls"})");
+  EXPECT_NE(lines[1].find(R"("commandLine":"msiexec.exe /i \"C:\\Media\\prereq\\msxml6\\msxml6.msi\" /quiet /norestart")"),
+            std::string::npos)
+      << lines[1];
+  EXPECT_NE(lines[1].find(R"("event":"processStart")"), std::string::npos) << lines[1];
   std::filesystem::remove_all(dir);
 }
 

@@ -124,11 +124,6 @@ const std::vector<Entry>& Catalogue() {
   return entries;
 }
 
-os::Text LowerCase(os::Text text) {
-  for (auto& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-  return text;
-}
-
 }  // namespace
 
 const os::Text& RequiredJreVersion() { return g_requiredJreVersion; }

@@ -6,6 +6,7 @@
 #include "prereqlib/config/config_files.h"
 #include "prereqlib/config/product_settings.h"
 #include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/installer_exit_codes.h"
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/string_table.h"
@@ -13,13 +14,8 @@
 
 namespace {
 
-constexpr std::uint32_t kDiskFull = 112;
-constexpr std::uint32_t kFatalError = 1603;
-constexpr std::uint32_t kUserCancel = 1602;
-constexpr std::uint32_t kServiceCancelled = 0x8007042B;
-constexpr std::uint32_t kRestartInitiated = 1641;
-constexpr std::uint32_t kRestartRequired = 3010;
-constexpr std::uint32_t kRestartRequiredToo = 3011;
+using namespace exit_code;
+
 constexpr std::size_t kRegistryTextBytes = 1024;
 
 int CompareVersions(const std::array<std::uint32_t, 4>& actual, std::initializer_list<std::uint32_t> required) {

@@ -13,7 +13,15 @@ namespace {
 constexpr std::uint32_t kMaxPath = 260;
 constexpr std::uint32_t kIniValueCapacity = 1024;
 
-os::RegView LocalMachineView() { return IsWow64() ? os::RegView::Key64 : os::RegView::Default; }
+// The native (64-bit) view under WOW64. When the WOW64 question cannot be answered the
+// default view is read: the helpers of this group answer, they never raise.
+os::RegView LocalMachineView() {
+  try {
+    return IsWow64() ? os::RegView::Key64 : os::RegView::Default;
+  } catch (const CDescriptiveException&) {
+    return os::RegView::Default;
+  }
+}
 
 // "%d.%d.%d.%d" read as swscanf does: four numbers, each after a dot.
 bool ParseFourNumbers(const os::Text& text, std::array<std::uint32_t, 4>& numbers) {

@@ -69,6 +69,23 @@ TEST(FileHelpers, LocalMachineValuesAreReadInTheNativeViewUnderWow64) {
   EXPECT_EQ(value, 2u);
 }
 
+// When the WOW64 question cannot be answered, the helpers read the default view and
+// answer as always; nothing is raised.
+TEST(FileHelpers, LocalMachineValuesAreReadInTheDefaultViewWhenWow64CannotBeTold) {
+  const os::Text key = L"SOFTWARE\\Microsoft\\InetStp";
+  TestMachine m;
+  m.WithArchitecture(os::kArchitectureAmd64);
+  m.isWow64ProcessFails = true;
+  m.WithValue(Hive::LocalMachine, key, L"MajorVersion", {os::kRegDword, {7, 0, 0, 0}});
+  m.WithValue(Hive::LocalMachine, L"SOFTWARE\\Native", L"Only64", {os::kRegDword, {1, 0, 0, 0}}, RegView::Key64);
+  std::uint32_t value = 0;
+  EXPECT_TRUE(LocalMachineKeyExists(key));
+  EXPECT_TRUE(ReadLocalMachineDword(key, L"MajorVersion", value));
+  EXPECT_EQ(value, 7u);
+  EXPECT_FALSE(LocalMachineKeyExists(L"SOFTWARE\\Native"));
+  EXPECT_FALSE(ReadLocalMachineDword(L"SOFTWARE\\Native", L"Only64", value));
+}
+
 TEST(FileHelpers, DriveTypesOfPathsAndOfTheRunningProgram) {
   TestMachine m;
   auto folder = m.HostPath(L"C:\\");

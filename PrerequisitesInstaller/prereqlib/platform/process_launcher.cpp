@@ -49,6 +49,13 @@ void WithoutRedirection(Body body) {
 
 bool IsBareFileName(const os::Text& program) { return program.find_first_of(L"\\/:") == os::Text::npos; }
 
+// Windows gives a program it looks up itself the default extension ".exe" when its file
+// name has none; named as the application it is taken literally, so the launcher adds
+// it here. A name ending in a dot has an extension of its own and keeps it.
+os::Text WithDefaultExtension(const os::Text& program) {
+  return SplitPath(program).extension.empty() ? program + L".exe" : program;
+}
+
 }  // namespace
 
 std::vector<os::Text> BuildInstallerEnvironment(const std::vector<os::Text>& current, const os::SystemTime& now) {
@@ -85,16 +92,16 @@ os::Text ResolveProgramPath(const os::Text& commandLine) {
     ends.push_back(line.size());
     if (!absolute) ends.clear();
     for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
-      if (FileExists(line.substr(0, *end))) {
-        program = line.substr(0, *end);
+      os::Text candidate = WithDefaultExtension(line.substr(0, *end));
+      if (FileExists(candidate)) {
+        program = candidate;
         break;
       }
     }
   }
-  if (IsBareFileName(program) && !program.empty()) {
-    if (SplitPath(program).extension.empty()) program += L".exe";
-    program = os::Files().GetSystemDirectory() + L"\\" + program;
-  }
+  if (program.empty()) return program;
+  program = WithDefaultExtension(program);
+  if (IsBareFileName(program)) program = os::Files().GetSystemDirectory() + L"\\" + program;
   return program;
 }
 

@@ -55,6 +55,14 @@ TEST(InstallerCommandLines, TheProgramIsNeverLeftForWindowsToGuess) {
       {L"shutdown.exe -r -t 0", L"C:\\Windows\\system32\\shutdown.exe"},
       {L"\"cmd.exe\" /c", L"C:\\Windows\\system32\\cmd.exe"},
       {L"Sub\\tool.exe /x", L"Sub\\tool.exe"},
+      // A file name without an extension gets ".exe", wherever the program lies.
+      {L"\"C:\\Program Files\\App\\setup\" /q", L"C:\\Program Files\\App\\setup.exe"},
+      {L"C:\\Program Files\\App\\setup /q", L"C:\\Program Files\\App\\setup.exe"},
+      {L"C:\\Tools\\run me", L"C:\\Tools\\run me.exe"},
+      {L"Tools\\setup", L"Tools\\setup.exe"},
+      {L"C:\\v1.2\\setup /q", L"C:\\v1.2\\setup.exe"},
+      {L"C:\\Tools\\setup. /q", L"C:\\Tools\\setup."},
+      {L"\"C:\\Tools\\setup.cmd\"", L"C:\\Tools\\setup.cmd"},
       {L"", L""},
   };
   for (const auto& c : cases) EXPECT_EQ(ResolveProgramPath(c.commandLine), c.program) << c.commandLine;

@@ -1,5 +1,7 @@
 #include "prereqlib/platform/text_format.h"
 
+#include <cwctype>
+
 #include <string>
 #include <vector>
 
@@ -61,4 +63,22 @@ os::Text ReplaceAll(os::Text text, const os::Text& from, const os::Text& to) {
     text.replace(at, from.size(), to);
   }
   return text;
+}
+
+os::Text LowerCase(os::Text text) {
+  for (auto& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  return text;
+}
+
+std::uint32_t DecimalNumber(const os::Text& text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+  std::int64_t value = 0;
+  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+    value = value * 10 + (text[i] - L'0');
+    if (value > 0x7FFFFFFF) value = negative ? 0x80000000LL : 0x7FFFFFFF;
+  }
+  return static_cast<std::uint32_t>(negative ? -value : value);
 }

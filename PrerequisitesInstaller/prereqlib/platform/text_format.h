@@ -21,3 +21,11 @@ os::Text CutToBuffer(const os::Text& text, std::size_t capacity);
 
 // Every occurrence of `from` in `text` replaced by `to`.
 os::Text ReplaceAll(os::Text text, const os::Text& from, const os::Text& to);
+
+// The text in lower case, character by character (towlower).
+os::Text LowerCase(os::Text text);
+
+// The leading decimal number of a text as the C runtime's _wtoi reads it (no digits
+// give 0, beyond the int range it saturates), taken as the unsigned number a Windows
+// version field is compared with.
+std::uint32_t DecimalNumber(const os::Text& text);

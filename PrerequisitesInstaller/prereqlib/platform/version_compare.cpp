@@ -2,23 +2,31 @@
 
 #include <array>
 #include <cwctype>
+#include <string>
 
 #include "os/platform.h"
+#include "prereqlib/platform/text_format.h"
 
 namespace {
 
-// The leading decimal number of a text, as _wtoi reads it (no digits give 0).
-std::uint32_t LeadingNumber(const os::Text& text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-  std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-    value = value * 10 + (text[i] - L'0');
-    if (value > 0x7FFFFFFF) value = 0x7FFFFFFF;  // _wtoi saturates
+
+// The text as UTF-16 code units, the order Windows compares texts in: where wchar_t
+// holds whole code points, a character beyond the basic plane becomes its surrogate
+// pair and so sorts before U+E000..U+FFFF, as it does on Windows.
+std::u16string Utf16Units(const os::Text& text) {
+  std::u16string units;
+  units.reserve(text.size());
+  for (wchar_t c : text) {
+    auto code = static_cast<std::uint32_t>(c);
+    if (code >= 0x10000 && code <= 0x10FFFF) {
+      code -= 0x10000;
+      units += static_cast<char16_t>(0xD800 + (code >> 10));
+      units += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(code);
+    }
   }
-  return static_cast<std::uint32_t>(negative ? -value : value);
+  return units;
 }
 
 }  // namespace
@@ -26,9 +34,9 @@ std::uint32_t LeadingNumber(const os::Text& text) {
 bool CompareOsVersion(const os::Text& major, const os::Text& minor, const os::Text& build,
                       const os::Text& servicePackMajor, const os::Text& servicePackMinor,
                       const os::Text& productType, const os::Text& condition) {
-  std::array<std::uint32_t, 5> required = {LeadingNumber(major), LeadingNumber(minor), LeadingNumber(build),
-                                           LeadingNumber(servicePackMajor), LeadingNumber(servicePackMinor)};
-  std::uint32_t type = LeadingNumber(productType);
+  std::array<std::uint32_t, 5> required = {DecimalNumber(major), DecimalNumber(minor), DecimalNumber(build),
+                                           DecimalNumber(servicePackMajor), DecimalNumber(servicePackMinor)};
+  std::uint32_t type = DecimalNumber(productType);
 
   if (condition == L"EQU") {
     std::vector<os::VersionTest> tests = {{os::VersionField::Major, os::VersionCompare::Equal, required[0]},
@@ -68,9 +76,7 @@ bool CompareValues(const os::Text& expected, const os::Text& actual, const os::T
   if (expected.empty() || actual.empty()) return false;
   os::Text upper = condition;
   for (auto& c : upper) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-  // Code unit order; std::wstring compares by wchar_t value, which is the UTF-16 unit
-  // order for every text that has no characters beyond the basic plane.
-  int order = actual.compare(expected);
+  int order = Utf16Units(actual).compare(Utf16Units(expected));
   if (upper == L"LT") return order < 0;
   if (upper == L"GT") return order > 0;
   if (upper == L"LEQ") return order <= 0;

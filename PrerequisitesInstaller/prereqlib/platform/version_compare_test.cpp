@@ -155,6 +155,13 @@ TEST(CompareValues, ComparesActualAgainstExpectedAsText) {
       {L"", L"1", L"GT", false},
       {L"1", L"1", L"NEQ", false},
       {L"1", L"1", L"", false},
+      // UTF-16 units: a character beyond the basic plane is a surrogate pair (from
+      // U+D800), so it sorts before U+E000..U+FFFF.
+      {L"\uE000", L"\U0001F600", L"LT", true},
+      {L"\uFFFD", L"x\U0001F600", L"GT", false},
+      {L"a\U0001F600", L"a\uFFFD", L"GT", true},
+      {L"\U0001F600", L"\U0001F600", L"EQU", true},
+      {L"\U0001F600", L"\U0001F601", L"GT", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "expected '" << c.expected << "' actual '" << c.actual << "' "

@@ -1,0 +1,38 @@
+#include "prereqlib/platform/registry_values.h"
+
+os::RegValue TextValue(const os::Text& text) {
+  os::RegValue value{os::kRegSz, {}};
+  value.data.reserve((text.size() + 1) * 2);
+  for (wchar_t c : text) {
+    value.data.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    value.data.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
+  }
+  value.data.insert(value.data.end(), {0, 0});
+  return value;
+}
+
+os::RegValue DwordValue(std::uint32_t number) {
+  return {os::kRegDword,
+          {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
+           static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)}};
+}
+
+std::vector<os::Text> MultiStringEntries(const os::RegValue& value) {
+  std::vector<os::Text> entries;
+  os::Text current;
+  bool previousWasZero = false;
+  for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
+    wchar_t c = static_cast<wchar_t>(value.data[i] | (value.data[i + 1] << 8));
+    if (c == L'\0') {
+      if (previousWasZero) return entries;  // the double zero ends the list
+      entries.push_back(current);
+      current.clear();
+      previousWasZero = true;
+    } else {
+      current += c;
+      previousWasZero = false;
+    }
+  }
+  if (!current.empty()) entries.push_back(current);
+  return entries;
+}

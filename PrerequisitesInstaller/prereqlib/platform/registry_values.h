@@ -1,0 +1,15 @@
+// Registry values as the registry stores them: UTF-16LE text with its terminating zero,
+// and the entries of a multi-string.
+#pragma once
+
+#include <vector>
+
+#include "os/types.h"
+
+// A REG_SZ value holding `text` and its terminating zero.
+os::RegValue TextValue(const os::Text& text);
+// A REG_DWORD value.
+os::RegValue DwordValue(std::uint32_t value);
+// The entries of a REG_MULTI_SZ value in order, empty entries included; the list ends
+// at the double zero (or at the end of the data when it is missing).
+std::vector<os::Text> MultiStringEntries(const os::RegValue& value);

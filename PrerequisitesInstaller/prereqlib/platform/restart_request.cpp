@@ -1,0 +1,17 @@
+#include "prereqlib/platform/restart_request.h"
+
+namespace {
+
+void NoRestart(bool /*silent*/) {}
+
+RestartForResumeOperation g_restartForResume = NoRestart;
+
+}  // namespace
+
+RestartForResumeOperation SetRestartForResumeOperation(RestartForResumeOperation operation) {
+  RestartForResumeOperation previous = g_restartForResume;
+  g_restartForResume = operation ? operation : NoRestart;
+  return previous;
+}
+
+void RequestRestartForResume(bool silent) { g_restartForResume(silent); }

@@ -1,0 +1,13 @@
+// The restart-and-resume operation of the application, reached from the shared
+// library. Setup installs its own operation at start; a program that links the shared
+// library without the application (the query library) keeps the stand-in, which does
+// nothing and returns, as the application's operation does when no restart happens.
+#pragma once
+
+using RestartForResumeOperation = void (*)(bool silent);
+
+// Installs `operation` (nullptr restores the stand-in); returns the previous one.
+RestartForResumeOperation SetRestartForResumeOperation(RestartForResumeOperation operation);
+// Registers the resume entry and restarts Windows through the installed operation;
+// returns when no restart happens.
+void RequestRestartForResume(bool silent);

@@ -1,0 +1,222 @@
+#include "restart_resume.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "os/platform.h"
+#include "prereqlib/config/config_files.h"
+#include "prereqlib/config/product_settings.h"
+#include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/file_helpers.h"
+#include "prereqlib/platform/log.h"
+#include "prereqlib/platform/process_launcher.h"
+#include "prereqlib/platform/registry_values.h"
+#include "prereqlib/platform/string_table.h"
+#include "prereqlib/platform/text_format.h"
+#include "setup_messages.h"
+
+namespace {
+
+constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr wchar_t kRunOnceKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr wchar_t kRestartFlagName[] = L"RestartFlag";
+constexpr wchar_t kShippedLinkwait[] = L"Linkwait.bin";
+constexpr wchar_t kLinkwaitCopy[] = L"Linkwait.exe";
+constexpr wchar_t kSessionManagerKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr wchar_t kPendingRenames[] = L"PendingFileRenameOperations";
+constexpr std::uint32_t kMaxPath = 260;
+constexpr std::int32_t kRestartButtonMoveLeft = 50;
+constexpr std::int32_t kRestartButtonWidth = 120;
+
+// The hive whose `key` opens: the current user's, else the local machine's.
+std::optional<os::Hive> OpenUserOrMachineKey(const os::Text& key) {
+  for (os::Hive hive : {os::Hive::CurrentUser, os::Hive::LocalMachine}) {
+    if (os::Registry().KeyExists(hive, key, os::RegView::Default)) return hive;
+  }
+  return std::nullopt;
+}
+
+os::Text TempFolder() {
+  auto [folder, length] = os::Files().GetTempPath(kMaxPath);
+  return length >= 1 && length < kMaxPath ? folder : os::Text();
+}
+
+// Outcomes that only a redirected standard output shows.
+void PrintOutcome(bool success, const char* successText, const char* failureText) {
+  std::fputs(success ? successText : failureText, stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void WriteResumeEntry(os::Hive hive, const os::Text& command) {
+  bool written = os::Registry().SetValue(hive, kRunKey, kResumeValueName, TextValue(command), os::RegView::Default);
+  PrintOutcome(written, "Success writing to Registry.", "Error writing to Registry.");
+  PrintOutcome(true, "Success closing key.", "Error closing key.");
+}
+
+// Runs the restart command and ends the process; the entry is written already, so the
+// run resumes at the next logon even when the restart could not be started.
+[[noreturn]] void RestartAndEnd() {
+  try {
+    std::uint32_t exitCode = kNoExitCode;
+    RunProcess(RestartCommand(), true, exitCode, false);
+  } catch (const CDescriptiveException& e) {
+    os::System().OutputDebugString(e.GetMessage());
+  }
+  os::Processes().ExitProcess(0);
+}
+
+// A program that is not an .exe is started through the command interpreter.
+os::Text WrapUnlessExe(const os::Text& exePath, const os::Text& command) {
+  if (LowerCase(GetFileExtension(exePath)) == L".exe") return command;
+  return L"cmd.exe /c \"start \"\" " + command + L"\"";
+}
+
+bool IsOnNetworkDrive(const os::Text& exePath) {
+  return exePath.rfind(L"\\\\", 0) == 0 || GetDriveTypeOfPath(exePath) == os::kDriveRemote;
+}
+
+void RestartThroughNetworkWait(bool silent, const os::Text& exePath) {
+  os::Text shipped = GetSetupDirectory() + kShippedLinkwait;
+  if (!FileExists(shipped)) {
+    os::System().OutputDebugString(L"Linkwait.exe not found");
+    return;
+  }
+  os::Text temp = TempFolder();
+  os::Files().CopyFile(shipped, temp + kLinkwaitCopy, false);
+  auto hive = OpenUserOrMachineKey(kRunKey);
+  if (!hive) return;
+  if (os::Registry().QueryValue(*hive, kRunKey, kResumeValueName, os::RegView::Default)) {
+    RemoveResumeEntry(kResumeValueName);
+    return;
+  }
+  os::Text caption = GetProductDisplayName();
+  os::Text sleep = ReadProductSetting(setting::kSleepTime);
+  if (!silent) {
+    std::int32_t answer = os::UserInterface().MessageBox(LoadResourceText(IDS_PENDING_RESTART), caption,
+                                                         os::kMbYesNo | os::kMbIconError);
+    if (answer != os::kIdYes) os::Processes().ExitProcess(0);
+  }
+  WriteResumeEntry(*hive, NetworkResumeCommand(temp, exePath, sleep, silent));
+  RestartAndEnd();
+}
+
+void RestartLocally(bool silent, const os::Text& exePath) {
+  auto hive = OpenUserOrMachineKey(kRunKey);
+  if (!hive) return;
+  if (os::Registry().QueryValue(*hive, kRunKey, kResumeValueName, os::RegView::Default)) {
+    RemoveResumeEntry(kResumeValueName);
+    return;
+  }
+  os::Text caption = GetProductDisplayName();
+  os::Text xml = GetXmlConfigPath();
+  os::Text text = ConfigFileExists(xml) ? ReadXmlSetting(xml, setting::kRestartDialogMessage) : os::Text();
+  if (text.empty()) text = LoadResourceText(IDS_PENDING_RESTART);
+  if (!silent) {
+    os::UserInterface().InstallButtonRelabelHook({LoadResourceText(IDS_RESTART_AND_INSTALL),
+                                                  LoadResourceText(IDS_CONTINUE), kRestartButtonMoveLeft,
+                                                  kRestartButtonWidth});
+    // OK is labelled "Restart and Install", Cancel "Continue".
+    if (os::UserInterface().MessageBox(text, caption, os::kMbOkCancel | os::kMbIconWarning) != os::kIdOk) return;
+  }
+  WriteResumeEntry(*hive, LocalResumeCommand(exePath, silent));
+  RestartAndEnd();
+}
+
+}  // namespace
+
+os::Text LocalResumeCommand(const os::Text& exePath, bool silent) {
+  return WrapUnlessExe(exePath, L"\"" + exePath + L"\"" + (silent ? L" /s" : L""));
+}
+
+os::Text NetworkResumeCommand(const os::Text& tempFolder, const os::Text& exePath, const os::Text& sleep,
+                              bool silent) {
+  // The copy's path is quoted: a temporary folder often holds blanks, and Windows would
+  // otherwise split the path at logon.
+  os::Text command = L"\"" + tempFolder + kLinkwaitCopy + L"\" \"" + exePath + L"\"" + (silent ? L" /s" : L"") +
+                     L" \"" + sleep + L"\"";
+  return WrapUnlessExe(exePath, command);
+}
+
+os::Text RestartCommand() {
+  // The tool is named by its full path, so that a shutdown.exe in the working folder is
+  // never the one that runs.
+  os::Text tool = os::Files().GetSystemDirectory() + L"\\shutdown.exe";
+  if (tool.find(L' ') != os::Text::npos) tool = L"\"" + tool + L"\"";
+  return L"cmd.exe /c " + tool + L" /r /t 0 /f";
+}
+
+void RestartForResume(bool silent) {
+  os::Text exePath = os::Files().GetModuleFileName(kMaxPath);
+  os::System().OutputDebugString(exePath);
+  bool network = IsOnNetworkDrive(exePath);
+  os::System().OutputDebugString(network ? L"Found Remote drive or network drive" : L"Found Local drive");
+  if (network) {
+    RestartThroughNetworkWait(silent, exePath);
+  } else {
+    RestartLocally(silent, exePath);
+  }
+}
+
+void RemoveResumeEntry(const os::Text& name) {
+  auto hive = OpenUserOrMachineKey(kRunKey);
+  if (!hive) return;
+  os::Registry().DeleteValue(*hive, kRunKey, name, os::RegView::Default);
+  os::Text copy = TempFolder() + kLinkwaitCopy;
+  if (FileExists(copy)) os::Files().DeleteFile(copy);
+}
+
+void DeleteRunOnceValue(const os::Text& name) {
+  auto hive = OpenUserOrMachineKey(kRunOnceKey);
+  if (hive) os::Registry().DeleteValue(*hive, kRunOnceKey, name, os::RegView::Default);
+}
+
+void SetRestartFlag() {
+  auto hive = OpenUserOrMachineKey(kRunKey);
+  if (!hive) return;
+  if (!os::Registry().QueryValue(*hive, kRunKey, kRestartFlagName, os::RegView::Default)) {
+    bool written = os::Registry().SetValue(*hive, kRunKey, kRestartFlagName, TextValue(L"1"), os::RegView::Default);
+    PrintOutcome(written, "Success writing to Registry.", "Error writing to Registry.");
+  }
+  PrintOutcome(true, "Success closing key.", "Error closing key.");
+}
+
+bool IsRestartFlagSet() {
+  return os::Registry().QueryValue(os::Hive::CurrentUser, kRunKey, kRestartFlagName, os::RegView::Key32).has_value();
+}
+
+bool IsRestartBeforeInstallRequested() {
+  os::Text xml = GetXmlConfigPath();
+  return ConfigFileExists(xml) && IsTrueSetting(ReadXmlSetting(xml, setting::kRestartBeforeInstall));
+}
+
+bool IsRestartSkipped() {
+  os::Text xml = GetXmlConfigPath();
+  return ConfigFileExists(xml) && IsTrueSetting(ReadXmlSetting(xml, setting::kSkipRestartMachineBeforeInstall));
+}
+
+int IsRebootRequired(const os::Text& logFile) {
+  if (!os::Registry().KeyExists(os::Hive::LocalMachine, kSessionManagerKey, os::RegView::Default)) return 0;
+  auto value = os::Registry().QueryValue(os::Hive::LocalMachine, kSessionManagerKey, kPendingRenames,
+                                         os::RegView::Default);
+  if (!value || value->data.empty()) return 0;
+  int result = 1;
+  if (value->type == os::kRegMultiSz) {
+    // Renames that Windows Installer left under Config.Msi do not need a restart.
+    result = 0;
+    for (const os::Text& entry : MultiStringEntries(*value)) {
+      if (entry.empty()) continue;
+      if (LowerCase(entry).find(L"config.msi") == os::Text::npos) {
+        result = 1;
+        break;
+      }
+    }
+  }
+  if (result == 1) {
+    WriteLog(logFile.c_str(), L"INFO", L"IsRebootRequired",
+             FillPrintfFields(L"The registry value [%s] exists under [%s\\%s] and cannot be ignored",
+                              {kPendingRenames, L"HKEY_LOCAL_MACHINE", kSessionManagerKey})
+                 .c_str());
+  }
+  return result;
+}

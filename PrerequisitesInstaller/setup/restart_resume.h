@@ -1,0 +1,35 @@
+// Restart and resume: before Windows restarts for an installation, setup registers
+// itself (or, from a network location, the network wait tool that then starts it) in
+// the current user's Run key; the next run recognises and removes that entry.
+#pragma once
+
+#include <cstdint>
+
+#include "os/types.h"
+
+inline constexpr wchar_t kResumeValueName[] = L"OstraPrerequisite";
+inline constexpr wchar_t kRunOnceValueName[] = L"OrvSetup";
+
+// Registers the resume entry and restarts Windows; ends the process then. Returns when
+// the entry existed already (it is removed: this run is the resumed one), when the
+// user chose to go on without a restart, or when the network wait tool is missing.
+void RestartForResume(bool silent);
+// Deletes the Run value `name` and the temporary copy of the network wait tool.
+void RemoveResumeEntry(const os::Text& name);
+void DeleteRunOnceValue(const os::Text& name);
+// Writes the Run value "RestartFlag" once.
+void SetRestartFlag();
+bool IsRestartFlagSet();
+// The xml file's RestartBeforeInstall / SkipRestartMachineBeforeInstall are "true".
+bool IsRestartBeforeInstallRequested();
+bool IsRestartSkipped();
+// 1 when a file rename waits for the next restart (entries under Config.Msi alone do
+// not count), with an INFO line in `logFile`; 0 otherwise.
+int IsRebootRequired(const os::Text& logFile);
+
+// The Run value that starts setup at `exePath` again after a restart.
+os::Text LocalResumeCommand(const os::Text& exePath, bool silent);
+os::Text NetworkResumeCommand(const os::Text& tempFolder, const os::Text& exePath, const os::Text& sleep,
+                              bool silent);
+// The command that restarts Windows at once.
+os::Text RestartCommand();

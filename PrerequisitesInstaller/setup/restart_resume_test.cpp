@@ -1,0 +1,268 @@
+#include "restart_resume.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "os/sim/text.h"
+#include "prereqlib/platform/registry_values.h"
+#include "test_machine.h"
+
+namespace {
+
+using nlohmann::json;
+using os::Text;
+
+const Text kRun = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const Text kRunOnce = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+const std::string kRestart = "cmd.exe /c C:\\Windows\\system32\\shutdown.exe /r /t 0 /f";
+
+std::vector<json> Events(const os::sim::Machine& m, const std::string& kind) {
+  std::vector<json> found;
+  for (const auto& entry : m.Journal()) {
+    if (entry["event"] == kind) found.push_back(entry);
+  }
+  return found;
+}
+
+std::optional<Text> RunValue(os::sim::Machine& m, os::Hive hive, const Text& name) {
+  auto value = m.Registry().QueryValue(hive, kRun, name, os::RegView::Default);
+  if (!value) return std::nullopt;
+  Text text;
+  for (std::size_t i = 0; i + 1 < value->data.size(); i += 2) {
+    wchar_t c = static_cast<wchar_t>(value->data[i] | (value->data[i + 1] << 8));
+    if (c == L'\0') break;
+    text += c;
+  }
+  return text;
+}
+
+// Runs RestartForResume; true when it ended the process (with exit code 0).
+bool EndsProcess(bool silent) {
+  try {
+    RestartForResume(silent);
+  } catch (const os::sim::ProcessExit& exit) {
+    EXPECT_EQ(exit.exitCode, 0u);
+    return true;
+  }
+  return false;
+}
+
+class RestartForResumeTest : public testing::Test {
+ protected:
+  RestartForResumeTest() {
+    m.WithKey(os::Hive::CurrentUser, kRun).WithProgram(L"cmd.exe", {0});
+    m.WithFile(L"C:\\Media\\Linkwait.bin", "tool");
+  }
+  // Setup at `path` (a file that exists).
+  void Place(const Text& path) { m.WithModulePath(path).WithFile(path); }
+  TestMachine m;
+};
+
+TEST_F(RestartForResumeTest, TheResumeEntryStartsSetupOrTheNetworkWaitToolAgain) {
+  struct Case {
+    const char* what;
+    Text program;
+    bool silent;
+    std::string entry;
+  } cases[] = {
+      {"local", L"C:\\Media\\Setup.exe", false, "\"C:\\Media\\Setup.exe\""},
+      {"local, silent", L"C:\\Media\\Setup.exe", true, "\"C:\\Media\\Setup.exe\" /s"},
+      {"local, upper-case extension", L"C:\\Media\\SETUP.EXE", false, "\"C:\\Media\\SETUP.EXE\""},
+      {"local, not an .exe", L"C:\\Media\\Setup.com", true, "cmd.exe /c \"start \"\" \"C:\\Media\\Setup.com\" /s\""},
+      {"network drive", L"Z:\\Media\\Setup.exe", false, "\"C:\\Temp\\Linkwait.exe\" \"Z:\\Media\\Setup.exe\" \"5000\""},
+      {"network drive, silent", L"Z:\\Media\\Setup.exe", true,
+       "\"C:\\Temp\\Linkwait.exe\" \"Z:\\Media\\Setup.exe\" /s \"5000\""},
+      {"share several levels deep", L"\\\\server\\share\\a\\b\\Setup.exe", true,
+       "\"C:\\Temp\\Linkwait.exe\" \"\\\\server\\share\\a\\b\\Setup.exe\" /s \"5000\""},
+      {"share, not an .exe", L"\\\\server\\share\\Setup.cmd", false,
+       "cmd.exe /c \"start \"\" \"C:\\Temp\\Linkwait.exe\" \"\\\\server\\share\\Setup.cmd\" \"5000\"\""},
+  };
+  for (const auto& c : cases) {
+    TestMachine fresh;
+    fresh.WithKey(os::Hive::CurrentUser, kRun).WithProgram(L"cmd.exe", {0});
+    std::filesystem::path network = fresh.HostPath(L"C:\\") / "network";
+    std::filesystem::create_directories(network);
+    fresh.WithDrive(L'Z', network, os::kDriveRemote).WithShare(L"\\\\server\\share", network);
+    fresh.WithModulePath(c.program).WithFile(c.program);
+    Text folder = c.program.substr(0, c.program.rfind(L'\\') + 1);
+    fresh.WithFile(folder + L"Linkwait.bin", "tool").WithFile(folder + L"ruvuvara.ini", "[Product]\nSleepTime=5000\n");
+    EXPECT_TRUE(EndsProcess(c.silent)) << c.what;
+    EXPECT_EQ(RunValue(fresh, os::Hive::CurrentUser, kResumeValueName), os::sim::FromUtf8(c.entry)) << c.what;
+    auto starts = Events(fresh, "processStart");
+    ASSERT_EQ(starts.size(), 1u) << c.what;
+    EXPECT_EQ(starts[0]["commandLine"], kRestart) << c.what;
+    bool networkVariant = c.entry.find("Linkwait") != std::string::npos;
+    EXPECT_EQ(fresh.Files().GetAttributes(L"C:\\Temp\\Linkwait.exe").attributes.has_value(), networkVariant) << c.what;
+  }
+}
+
+TEST_F(RestartForResumeTest, TheLocalBoxIsRelabelledAndContinueGoesOnWithoutARestart) {
+  Place(L"C:\\Media\\Setup.exe");
+  m.WithFile(L"C:\\Media\\ruvuvara.ini", "[Product]\nDisplayName=My Product\n");
+  m.WithMessageBoxAnswers({os::kIdCancel});
+  EXPECT_FALSE(EndsProcess(false));
+  auto boxes = Events(m, "messageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]["text"],
+            "The setup program has detected a pending restart request. You must restart your computer before "
+            "installation.");
+  EXPECT_EQ(boxes[0]["caption"], "My Product");
+  EXPECT_EQ(boxes[0]["style"], 0x31);
+  EXPECT_EQ(boxes[0]["buttons"], (json{{{"label", "Restart and Install"}, {"moveLeft", 50}, {"width", 120}},
+                                       {{"label", "Continue"}}}));
+  EXPECT_FALSE(RunValue(m, os::Hive::CurrentUser, kResumeValueName));
+  EXPECT_TRUE(Events(m, "processStart").empty());
+}
+
+TEST_F(RestartForResumeTest, TheXmlRestartMessageReplacesTheStandardText) {
+  Place(L"C:\\Media\\Setup.exe");
+  m.WithFile(L"C:\\Media\\ruvuvara.xml",
+             "<Prerequisites><Product><DisplayName>X</DisplayName><RestartDialogMessage>Restart now?"
+             "</RestartDialogMessage></Product></Prerequisites>");
+  m.WithMessageBoxAnswers({os::kIdOk});
+  EXPECT_TRUE(EndsProcess(false));
+  EXPECT_EQ(Events(m, "messageBox").at(0)["text"], "Restart now?");
+  EXPECT_EQ(Events(m, "messageBox").at(0)["caption"], "X");
+}
+
+TEST_F(RestartForResumeTest, AnExistingEntryIsRemovedWithTheToolCopyAndNothingElseHappens) {
+  for (const Text& program : {Text(L"C:\\Media\\Setup.exe"), Text(L"\\\\server\\share\\Setup.exe")}) {
+    TestMachine fresh;
+    fresh.WithKey(os::Hive::CurrentUser, kRun);
+    fresh.WithShare(L"\\\\server\\share", fresh.HostPath(L"C:\\Media"));
+    fresh.WithModulePath(program).WithFile(program).WithFile(L"C:\\Media\\Linkwait.bin", "tool");
+    fresh.WithFile(L"C:\\Temp\\Linkwait.exe", "old copy");
+    fresh.WithValue(os::Hive::CurrentUser, kRun, kResumeValueName, TextValue(L"\"x\""));
+    EXPECT_FALSE(EndsProcess(false));
+    EXPECT_FALSE(RunValue(fresh, os::Hive::CurrentUser, kResumeValueName));
+    EXPECT_FALSE(fresh.Files().GetAttributes(L"C:\\Temp\\Linkwait.exe").attributes) << "the copy is gone";
+    EXPECT_TRUE(Events(fresh, "messageBox").empty());
+    EXPECT_TRUE(Events(fresh, "processStart").empty());
+  }
+}
+
+TEST_F(RestartForResumeTest, TheNetworkVariantNeedsTheToolBesideSetupAndEndsWhenTheUserRefuses) {
+  std::filesystem::path network = m.HostPath(L"C:\\") / "network";
+  std::filesystem::create_directories(network);
+  m.WithShare(L"\\\\server\\share", network);
+  Place(L"\\\\server\\share\\Setup.exe");
+  // A tool in the working folder (here C:\Media) is never taken: it must ship beside setup.
+  EXPECT_FALSE(EndsProcess(false));
+  EXPECT_EQ(Events(m, "debugOutput").back()["text"], "Linkwait.exe not found");
+  EXPECT_FALSE(RunValue(m, os::Hive::CurrentUser, kResumeValueName));
+
+  m.WithFile(L"\\\\server\\share\\Linkwait.bin", "tool").WithMessageBoxAnswers({os::kIdNo});
+  EXPECT_TRUE(EndsProcess(false)) << "No ends the run at once";
+  EXPECT_EQ(Events(m, "messageBox").back()["style"], 0x14);
+  EXPECT_FALSE(RunValue(m, os::Hive::CurrentUser, kResumeValueName));
+  EXPECT_TRUE(Events(m, "processStart").empty());
+}
+
+TEST_F(RestartForResumeTest, TheMachineRunKeyServesWhenTheUsersIsMissingAndWithoutEitherNothingHappens) {
+  TestMachine fresh;
+  fresh.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe").WithProgram(L"cmd.exe", {0});
+  EXPECT_FALSE(EndsProcess(true));
+  EXPECT_TRUE(Events(fresh, "processStart").empty());
+  fresh.WithKey(os::Hive::LocalMachine, kRun);
+  EXPECT_TRUE(EndsProcess(true));
+  EXPECT_EQ(RunValue(fresh, os::Hive::LocalMachine, kResumeValueName), L"\"C:\\Media\\Setup.exe\" /s");
+}
+
+TEST_F(RestartForResumeTest, WritingTheEntryReportsOnStandardOutput) {
+  Place(L"C:\\Media\\Setup.exe");
+  testing::internal::CaptureStdout();
+  EndsProcess(true);
+  SetRestartFlag();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Success writing to Registry.\nSuccess closing key.\nSuccess writing to Registry.\nSuccess closing key.\n");
+}
+
+TEST(RestartFlag, IsWrittenOnceAndReadFromTheUsers32BitView) {
+  TestMachine m;
+  m.WithArchitecture(os::kArchitectureAmd64).WithKey(os::Hive::CurrentUser, kRun);
+  EXPECT_FALSE(IsRestartFlagSet());
+  SetRestartFlag();
+  SetRestartFlag();
+  EXPECT_EQ(Events(m, "registrySet").size(), 1u);
+  EXPECT_EQ(RunValue(m, os::Hive::CurrentUser, L"RestartFlag"), L"1");
+  EXPECT_TRUE(IsRestartFlagSet());
+}
+
+TEST(ResumeEntry, RemovalDeletesTheValueAndTheToolCopyAndRunOnceLosesOnlyItsValue) {
+  TestMachine m;
+  m.WithValue(os::Hive::CurrentUser, kRun, kResumeValueName, TextValue(L"x"));
+  m.WithValue(os::Hive::CurrentUser, kRun, L"Other", TextValue(L"y"));
+  m.WithValue(os::Hive::LocalMachine, kRunOnce, kRunOnceValueName, TextValue(L"z"));
+  m.WithFile(L"C:\\Temp\\Linkwait.exe", "copy");
+  RemoveResumeEntry(kResumeValueName);
+  EXPECT_FALSE(RunValue(m, os::Hive::CurrentUser, kResumeValueName));
+  EXPECT_TRUE(RunValue(m, os::Hive::CurrentUser, L"Other"));
+  EXPECT_FALSE(m.Files().GetAttributes(L"C:\\Temp\\Linkwait.exe").attributes);
+  DeleteRunOnceValue(kRunOnceValueName);  // the user's RunOnce key is missing: the machine's serves
+  EXPECT_FALSE(m.Registry().QueryValue(os::Hive::LocalMachine, kRunOnce, kRunOnceValueName, os::RegView::Default));
+  DeleteRunOnceValue(kRunOnceValueName);  // a missing value is no error
+}
+
+TEST(RestartSettings, OnlyTheXmlFormsExactTrueCounts) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> xml;
+    bool before, skipped;
+  } cases[] = {
+      {"no xml", std::nullopt, false, false},
+      {"both true", "<RestartBeforeInstall>true</RestartBeforeInstall>"
+                    "<SkipRestartMachineBeforeInstall>true</SkipRestartMachineBeforeInstall>", true, true},
+      {"True", "<RestartBeforeInstall>True</RestartBeforeInstall>", false, false},
+      {"skip only", "<SkipRestartMachineBeforeInstall>true</SkipRestartMachineBeforeInstall>", false, true},
+  };
+  for (const auto& c : cases) {
+    TestMachine m;
+    m.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe");
+    // The ini form never counts, even when it names the settings.
+    m.WithFile(L"C:\\Media\\ruvuvara.ini", "[Product]\nRestartBeforeInstall=true\nSkipRestartMachineBeforeInstall=true\n");
+    if (c.xml) m.WithFile(L"C:\\Media\\ruvuvara.xml", "<Prerequisites><Product>" + *c.xml + "</Product></Prerequisites>");
+    EXPECT_EQ(IsRestartBeforeInstallRequested(), c.before) << c.what;
+    EXPECT_EQ(IsRestartSkipped(), c.skipped) << c.what;
+  }
+}
+
+os::RegValue MultiString(std::initializer_list<Text> entries) {
+  os::RegValue value{os::kRegMultiSz, {}};
+  for (const Text& entry : entries) {
+    for (wchar_t c : entry) value.data.insert(value.data.end(), {std::uint8_t(c), std::uint8_t(c >> 8)});
+    value.data.insert(value.data.end(), {0, 0});
+  }
+  value.data.insert(value.data.end(), {0, 0});
+  return value;
+}
+
+TEST(PendingRestart, RenamesOutsideConfigMsiNeedARestartAndAreLogged) {
+  const Text kSession = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+  const Text kLine =
+      L"[07/14/11 09:03:27] INFO: (IsRebootRequired) The registry value [PendingFileRenameOperations] exists under "
+      L"[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager] and cannot be ignored\r\n";
+  struct Case {
+    const char* what;
+    std::optional<os::RegValue> value;  // nullopt: no value
+    int result;
+  } cases[] = {
+      {"no value", std::nullopt, 0},
+      {"empty value", os::RegValue{os::kRegMultiSz, {}}, 0},
+      {"only Config.Msi entries", MultiString({L"\\??\\C:\\Config.Msi\\1a.rbf", L"", L"\\??\\C:\\CONFIG.MSI\\x"}), 0},
+      {"one unrelated entry", MultiString({L"\\??\\C:\\Config.Msi\\1a.rbf", L"\\??\\C:\\Windows\\x.dll", L""}), 1},
+      {"text value", TextValue(L"\\??\\C:\\Config.Msi\\1a.rbf"), 1},
+  };
+  for (const auto& c : cases) {
+    TestMachine m;
+    m.WithKey(os::Hive::LocalMachine, kSession);
+    if (c.value) m.WithValue(os::Hive::LocalMachine, kSession, L"PendingFileRenameOperations", *c.value);
+    EXPECT_EQ(IsRebootRequired(L"C:\\Temp\\second.log"), c.result) << c.what;
+    EXPECT_EQ(m.ReadUtf16Text(L"C:\\Temp\\second.log"), c.result ? kLine : L"") << c.what;
+  }
+  TestMachine withoutKey;
+  EXPECT_EQ(IsRebootRequired(L"C:\\Temp\\second.log"), 0);
+}
+
+}  // namespace

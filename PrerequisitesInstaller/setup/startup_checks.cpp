@@ -1,0 +1,134 @@
+// The start-up checks of setup: everything that must hold before the run may go on.
+// Each check that fails has told the user (or the log) and ends the run.
+#include "os/platform.h"
+#include "prereqlib/catalogue/factory.h"
+#include "prereqlib/config/config_files.h"
+#include "prereqlib/config/product_settings.h"
+#include "prereqlib/config/supported_operating_systems.h"
+#include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/file_helpers.h"
+#include "prereqlib/platform/path_text.h"
+#include "prereqlib/platform/registry_values.h"
+#include "prereqlib/platform/string_table.h"
+#include "prereqlib/platform/text_format.h"
+#include "prereqlib/platform/version_compare.h"
+#include "setup_app.h"
+#include "setup_messages.h"
+
+namespace {
+
+constexpr wchar_t kInstallerPolicyKey[] = L"SOFTWARE\\POLICIES\\MICROSOFT\\WINDOWS\\INSTALLER";
+constexpr wchar_t kLimitCheckpointing[] = L"LimitSystemRestoreCheckpointing";
+constexpr std::uint32_t kMaxPath = 260;
+constexpr std::size_t kDisplayNameCapacity = 2048;
+
+// The running program's file name without folder and extension.
+os::Text ProgramFileTitle() {
+  SplitPathParts parts = SplitPath(os::Files().GetModuleFileName(kMaxPath));
+  return parts.name;
+}
+
+}  // namespace
+
+bool CCorvaneSeturUvuvaraApp::PassStartupChecks() {
+  if (!RequireMsxml6() || !RequireSupportedSystem() || !RequireConfiguration() || !ApplyRestorePointPolicy() ||
+      !RequireSingleInstance()) {
+    return false;
+  }
+  NamePrereqLogFile();
+  return true;
+}
+
+void CCorvaneSeturUvuvaraApp::ShowStartupError(const os::Text& text) {
+  if (m_cmdInfo.m_bInteractive) os::UserInterface().MessageBox(text, m_strCaption, os::kMbOk | os::kMbIconError);
+}
+
+bool CCorvaneSeturUvuvaraApp::RequireMsxml6() {
+  try {
+    auto msxml6 = CreatePrerequisite(L"msxml6");
+    if (msxml6->IsInstalled()) return true;
+    if (CompareOsVersion(L"6", L"0", L"", L"", L"", L"", L"GEQ")) {
+      msxml6->InstallSilently();
+      return true;
+    }
+    // Older systems cannot take the package; the box shows even in a silent run.
+    os::Text ini = GetIniConfigPath();
+    os::Text caption = ConfigFileExists(ini) ? ReadIniSetting(ini, setting::kDisplayName) : os::Text();
+    os::UserInterface().MessageBox(LoadResourceText(IDS_OS_NOT_SUPPORTED), caption, os::kMbOk);
+    return false;
+  } catch (const CDescriptiveException& e) {
+    Log(L"ERROR", L"InitInstance", e.GetMessage());
+    Log(L"ERROR", L"InitInstance", L"User has to install MSXML6 manually to proceed with the installation");
+    if (m_cmdInfo.m_bInteractive) os::UserInterface().MessageBox(e.GetMessage(), ProgramFileTitle(), os::kMbOk);
+    return false;
+  }
+}
+
+bool CCorvaneSeturUvuvaraApp::RequireSupportedSystem() {
+  if (IsOperatingSystemSupported()) return true;
+  ShowSetupMessage(LoadResourceText(IDS_OS_NOT_SUPPORTED), true);
+  return false;
+}
+
+bool CCorvaneSeturUvuvaraApp::RequireConfiguration() {
+  m_bIniExists = ConfigFileExists(GetIniConfigPath());
+  os::FileAttributes xml = os::Files().GetAttributes(GetXmlConfigPath());
+  m_bXmlExists = xml.attributes && (*xml.attributes & os::kAttributeDirectory) == 0;
+  if (m_bIniExists || m_bXmlExists) return true;
+  // A folder of that name reads fine but is no file: the error code is then 0.
+  std::uint32_t error = xml.attributes ? os::kErrorSuccess : xml.error;
+  os::Text message;
+  if (error == os::kErrorFileNotFound) {
+    message = LoadResourceText(IDS_CONFIGURATION_MISSING);
+  } else if (error == os::kErrorAccessDenied) {
+    message = LoadResourceText(IDS_ADMINISTRATOR_REQUIRED);
+  } else {
+    message = FillPrintfFields(LoadResourceText(IDS_SETUP_FAILED_WITH_CODE), {std::to_wstring(error)});
+  }
+  Log(L"ERROR", L"InitInstance", message);
+  ShowStartupError(message);
+  return false;
+}
+
+bool CCorvaneSeturUvuvaraApp::ApplyRestorePointPolicy() {
+  os::Text required;
+  try {
+    if (m_bIniExists) required = ReadIniSetting(GetIniConfigPath(), setting::kSystemRestorePointRequired);
+    if (m_bXmlExists) required = ReadXmlSetting(GetXmlConfigPath(), setting::kSystemRestorePointRequired);
+  } catch (const CDescriptiveException& e) {
+    Log(L"ERROR", L"InitInstance", e.GetMessage());
+    ShowStartupError(e.GetMessage());
+    return false;
+  }
+  auto limit = LimitSystemRestoreCheckpointingValue(required);
+  if (!limit) return true;
+  Log(L"INFO", L"InitInstance", L"RestoreOption is not set, retrieving from registry");
+  auto& registry = os::Registry();
+  if (!registry.CreateKey(os::Hive::LocalMachine, kInstallerPolicyKey, os::RegView::Default)) {
+    const os::Text kNoPrivileges =
+        L"The current user does not have sufficient privileges to complete this installation. Aborting.";
+    Log(L"ERROR", L"InitInstance", kNoPrivileges);
+    ShowStartupError(kNoPrivileges);
+    return false;
+  }
+  registry.SetValue(os::Hive::LocalMachine, kInstallerPolicyKey, kLimitCheckpointing, DwordValue(*limit),
+                    os::RegView::Default);
+  return true;
+}
+
+bool CCorvaneSeturUvuvaraApp::RequireSingleInstance() {
+  if (m_instances.Count() <= 1) return true;
+  // The other copy owns the screen: this one only leaves a line in its own log.
+  Log(L"ERROR", L"InstallProduct", LoadResourceText(IDS_ANOTHER_INSTANCE_RUNNING));
+  return false;
+}
+
+void CCorvaneSeturUvuvaraApp::NamePrereqLogFile() {
+  os::Text displayName = GetProductDisplayName();
+  m_strCaption = displayName;
+  auto [temp, length] = os::Files().GetTempPath(static_cast<std::uint32_t>(kPrereqLogPathCapacity));
+  if (length < 1 || length > kPrereqLogPathCapacity - 1) return;
+  os::Text name = ReplaceSpacesWithUnderscores(CutToBuffer(displayName, kDisplayNameCapacity));
+  // A very long display name is cut with the path, never failing the run.
+  m_szPrereqLogFile = CutToBuffer(temp + L"Dazadu_Vud." + name + L".log", kPrereqLogPathCapacity);
+}
