@@ -33,6 +33,9 @@ class IFileSystem {
   virtual std::vector<FoundFile> Find(const Text& pattern) = 0;
   // Opens for reading and appending, creating when missing, with no sharing.
   virtual std::unique_ptr<IOpenFile> OpenForAppend(const Text& path) = 0;
+  // Creates anew for writing (an existing file is emptied), shared for reading and
+  // writing with other processes.
+  virtual std::unique_ptr<IOpenFile> CreateShared(const Text& path) = 0;
   // Whole content; nullopt when it cannot be read.
   virtual std::optional<std::vector<std::uint8_t>> ReadAll(const Text& path) = 0;
   virtual bool CopyFile(const Text& from, const Text& to, bool failIfExists) = 0;

@@ -1,6 +1,6 @@
 // Ini reader area of the port: GetPrivateProfileStringW and GetPrivateProfileSectionW.
 // Section and key names match without regard to case; files are in the system code
-// page or UTF-16LE with a byte-order mark.
+// page, or in UTF-16 (either byte order) or UTF-8 with a byte-order mark.
 #pragma once
 
 #include "os/types.h"

@@ -28,6 +28,10 @@ class ISystem {
   virtual std::uint16_t GetUserDefaultLangId() = 0;
   virtual SystemTime GetLocalTime() = 0;
   virtual std::uint32_t GetTickCount() = 0;
+  // QueryPerformanceFrequency (counts per second) and QueryPerformanceCounter; 0 when
+  // the system has no performance counter.
+  virtual std::int64_t QueryPerformanceFrequency() = 0;
+  virtual std::int64_t QueryPerformanceCounter() = 0;
   virtual void Sleep(std::uint32_t milliseconds) = 0;
   virtual void OutputDebugString(const Text& text) = 0;
 

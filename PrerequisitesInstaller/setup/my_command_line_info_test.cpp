@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "framework/command_line_split.h"
+
 #include "test_machine.h"
 
 namespace {
@@ -43,7 +45,9 @@ TEST(MyCommandLineInfo, Switches) {
       {"silent", {{L"silent", true}}, L" /silent", true, false},
       {"quiet", {{L"quiet", true}}, L" /quiet", true, false},
       {"s as a plain parameter", {{L"s", false}}, L" s", true, false},
-      {"switch with a blank value is not quoted", {{L"v=a b", true}}, L" /v=a b", true, false},
+      // Quoted as a parameter would be, so that it stays one.
+      {"switch with a blank value", {{L"v=a b", true}}, L" /v=\"a b\"", true, false},
+      {"switch with a blank", {{L"x y", true}}, L" \"/x y\"", true, false},
       {"several", {{L"InstallOnlyPrerequisite", true}, {L"s", true}}, L" /InstallOnlyPrerequisite /s", false, false},
   });
 }
@@ -58,7 +62,9 @@ TEST(MyCommandLineInfo, SkipPrerequisitesCheck) {
   });
 }
 
-// NAME=value goes on quoted when the value has a blank after its first character.
+// NAME=value goes on with the value quoted when it has a blank; a parameter whose name
+// part would need quotes is quoted as a whole. Splitting the joined text gives each
+// parameter back.
 TEST(MyCommandLineInfo, ValuesWithBlanksAreQuoted) {
   CheckCases({
       {"blank in value", {{L"INSTALLDIR=C:\\Program Files\\Prod", false}}, L" INSTALLDIR=\"C:\\Program Files\\Prod\"",
@@ -66,11 +72,27 @@ TEST(MyCommandLineInfo, ValuesWithBlanksAreQuoted) {
       {"one-letter name", {{L"N=a b", false}}, L" N=\"a b\"", true, false},
       {"split at the first =", {{L"A=B=c d", false}}, L" A=\"B=c d\"", true, false},
       {"leading and later blank", {{L"NAME=  a", false}}, L" NAME=\"  a\"", true, false},
-      {"only a leading blank", {{L"NAME= a", false}}, L" NAME= a", true, false},
+      {"only a leading blank", {{L"NAME= a", false}}, L" NAME=\" a\"", true, false},
       {"no blank", {{L"LOG=x", false}}, L" LOG=x", true, false},
       {"empty value", {{L"NAME=", false}}, L" NAME=", true, false},
-      {"no name", {{L"=a b", false}}, L" =a b", true, false},
-      {"no =", {{L"plain words", false}}, L" plain words", true, false},
+      {"no name", {{L"=a b", false}}, L" \"=a b\"", true, false},
+      {"no =", {{L"plain words", false}}, L" \"plain words\"", true, false},
+      {"blank in the name", {{L"MY NAME=x", false}}, L" \"MY NAME=x\"", true, false},
+      {"empty", {{L"", false}}, L" \"\"", true, false},
+  });
+}
+
+// Backslashes before a quote are doubled and inner quotes escaped, so that a folder
+// ending in a backslash does not swallow the parameters after it.
+TEST(MyCommandLineInfo, BackslashesAndQuotesAreEscaped) {
+  CheckCases({
+      {"folder ending in a backslash", {{L"INSTALLDIR=C:\\Program Files\\Prod\\", false}, {L"s", true}},
+       L" INSTALLDIR=\"C:\\Program Files\\Prod\\\\\" /s", false, false},
+      {"inner quotes", {{L"NAME=a \"b\" c", false}}, L" NAME=\"a \\\"b\\\" c\"", true, false},
+      {"backslash before an inner quote", {{L"NAME=a\\\"b", false}}, L" NAME=\"a\\\\\\\"b\"", true, false},
+      {"quote without a blank", {{L"a\"b", false}}, L" \"a\\\"b\"", true, false},
+      // Without a quote to follow, backslashes stay as they are.
+      {"backslashes needing no quotes", {{L"PATH=C:\\a\\\\b\\", false}}, L" PATH=C:\\a\\\\b\\", true, false},
   });
 }
 
@@ -105,6 +127,9 @@ TEST(MyCommandLineInfo, FromTheProcessCommandLine) {
        true},
       {L"\"C:\\Media\\Setup.exe\"", L"", true, false},
       {L"", L"", true, false},
+      {L"Setup.exe \"INSTALLDIR=C:\\Program Files\\Prod\\\\\" /s LOG=x",
+       L" INSTALLDIR=\"C:\\Program Files\\Prod\\\\\" /s LOG=x", false, false},
+      {L"Setup.exe \"NAME=a \\\"b\\\" c\"", L" NAME=\"a \\\"b\\\" c\"", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.commandLine);
@@ -116,6 +141,38 @@ TEST(MyCommandLineInfo, FromTheProcessCommandLine) {
     EXPECT_EQ(c.extras, info.m_strExtraArguments);
     EXPECT_EQ(c.interactive, info.m_bInteractive);
     EXPECT_EQ(c.skipCheck, info.m_bSkipPrerequisitesCheck);
+  }
+}
+
+// Splitting "program" + the joined parameters gives back every parameter the user
+// gave (a switch written with "/"), and parameters that needed no quotes are the same
+// text in the joined line.
+TEST(MyCommandLineInfo, SplittingTheJoinedParametersGivesThemBack) {
+  const wchar_t* const lines[] = {
+      L"Setup.exe \"INSTALLDIR=C:\\Program Files\\Prod\\\\\" /s LOG=x",
+      L"Setup.exe \"NAME=a \\\"b\\\" c\" \"\" \"-x y\" a\\\\\\\"b c\\d\\ \"e\"\"f\" \"\\\\\\\\\"",
+      L"Setup.exe \t\"=a b\" \" NAME=x\" NAME=\" a\" \"\"\"\" \\\"\\\" plain\\",
+  };
+  for (const wchar_t* line : lines) {
+    SCOPED_TRACE(line);
+    std::vector<Text> given = SplitCommandLine(line);
+    given.erase(given.begin());
+    CMyCommandLineInfo info;
+    for (const Text& parameter : given) {
+      bool isSwitch = !parameter.empty() && (parameter[0] == L'/' || parameter[0] == L'-');
+      info.ParseParameter(isSwitch ? parameter.c_str() + 1 : parameter.c_str(), isSwitch, false);
+    }
+    std::vector<Text> expected;
+    for (Text parameter : given) {
+      if (!parameter.empty() && parameter[0] == L'-') parameter[0] = L'/';
+      expected.push_back(parameter);
+    }
+    std::vector<Text> again = SplitCommandLine(L"p" + info.m_strExtraArguments);
+    again.erase(again.begin());
+    EXPECT_EQ(again, expected) << info.m_strExtraArguments;
+    for (const Text& parameter : expected) {
+      if (!NeedsQuotes(parameter)) EXPECT_NE(info.m_strExtraArguments.find(L" " + parameter), Text::npos) << parameter;
+    }
   }
 }
 

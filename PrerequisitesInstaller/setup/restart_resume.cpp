@@ -76,7 +76,7 @@ bool IsOnNetworkDrive(const os::Text& exePath) {
   return exePath.rfind(L"\\\\", 0) == 0 || GetDriveTypeOfPath(exePath) == os::kDriveRemote;
 }
 
-void RestartThroughNetworkWait(bool silent, const os::Text& exePath) {
+void RestartThroughNetworkWait(bool silent, bool ask, const os::Text& exePath) {
   os::Text shipped = GetSetupDirectory() + kShippedLinkwait;
   if (!FileExists(shipped)) {
     os::System().OutputDebugString(L"Linkwait.exe not found");
@@ -92,7 +92,7 @@ void RestartThroughNetworkWait(bool silent, const os::Text& exePath) {
   }
   os::Text caption = GetProductDisplayName();
   os::Text sleep = ReadProductSetting(setting::kSleepTime);
-  if (!silent) {
+  if (ask) {
     std::int32_t answer = os::UserInterface().MessageBox(LoadResourceText(IDS_PENDING_RESTART), caption,
                                                          os::kMbYesNo | os::kMbIconError);
     if (answer != os::kIdYes) os::Processes().ExitProcess(0);
@@ -101,7 +101,7 @@ void RestartThroughNetworkWait(bool silent, const os::Text& exePath) {
   RestartAndEnd();
 }
 
-void RestartLocally(bool silent, const os::Text& exePath) {
+void RestartLocally(bool silent, bool ask, const os::Text& exePath) {
   auto hive = OpenUserOrMachineKey(kRunKey);
   if (!hive) return;
   if (os::Registry().QueryValue(*hive, kRunKey, kResumeValueName, os::RegView::Default)) {
@@ -112,7 +112,7 @@ void RestartLocally(bool silent, const os::Text& exePath) {
   os::Text xml = GetXmlConfigPath();
   os::Text text = ConfigFileExists(xml) ? ReadXmlSetting(xml, setting::kRestartDialogMessage) : os::Text();
   if (text.empty()) text = LoadResourceText(IDS_PENDING_RESTART);
-  if (!silent) {
+  if (ask) {
     os::UserInterface().InstallButtonRelabelHook({LoadResourceText(IDS_RESTART_AND_INSTALL),
                                                   LoadResourceText(IDS_CONTINUE), kRestartButtonMoveLeft,
                                                   kRestartButtonWidth});
@@ -138,25 +138,41 @@ os::Text NetworkResumeCommand(const os::Text& tempFolder, const os::Text& exePat
   return WrapUnlessExe(exePath, command);
 }
 
-os::Text RestartCommand() {
-  // The tool is named by its full path, so that a shutdown.exe in the working folder is
-  // never the one that runs.
+namespace {
+
+// The tool is named by its full path, so that a shutdown.exe in the working folder is
+// never the one that runs.
+os::Text ShutdownTool() {
   os::Text tool = os::Files().GetSystemDirectory() + L"\\shutdown.exe";
-  if (tool.find(L' ') != os::Text::npos) tool = L"\"" + tool + L"\"";
-  return L"cmd.exe /c " + tool + L" /r /t 0 /f";
+  return tool.find(L' ') != os::Text::npos ? L"\"" + tool + L"\"" : tool;
 }
 
-void RestartForResume(bool silent) {
+}  // namespace
+
+os::Text RestartCommand() { return L"cmd.exe /c " + ShutdownTool() + L" /r /t 0 /f"; }
+os::Text InstallationRestartCommand() { return L"cmd.exe /c " + ShutdownTool() + L" /r /t 0"; }
+
+namespace {
+
+// Registers the resume entry (a resumed run is silent when `silent`) and restarts; asks
+// the user first when `ask`.
+void RestartAndResume(bool silent, bool ask) {
   os::Text exePath = os::Files().GetModuleFileName(kMaxPath);
   os::System().OutputDebugString(exePath);
   bool network = IsOnNetworkDrive(exePath);
   os::System().OutputDebugString(network ? L"Found Remote drive or network drive" : L"Found Local drive");
   if (network) {
-    RestartThroughNetworkWait(silent, exePath);
+    RestartThroughNetworkWait(silent, ask, exePath);
   } else {
-    RestartLocally(silent, exePath);
+    RestartLocally(silent, ask, exePath);
   }
 }
+
+}  // namespace
+
+void RestartForResume(bool silent) { RestartAndResume(silent, !silent); }
+
+void RestartForResumeWithoutQuestion() { RestartAndResume(false, false); }
 
 void RemoveResumeEntry(const os::Text& name) {
   auto hive = OpenUserOrMachineKey(kRunKey);

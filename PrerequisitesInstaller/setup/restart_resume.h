@@ -14,6 +14,8 @@ inline constexpr wchar_t kRunOnceValueName[] = L"OrvSetup";
 // the entry existed already (it is removed: this run is the resumed one), when the
 // user chose to go on without a restart, or when the network wait tool is missing.
 void RestartForResume(bool silent);
+// The same when the user has agreed already: no question; the resumed run is interactive.
+void RestartForResumeWithoutQuestion();
 // Deletes the Run value `name` and the temporary copy of the network wait tool.
 void RemoveResumeEntry(const os::Text& name);
 void DeleteRunOnceValue(const os::Text& name);
@@ -31,5 +33,8 @@ int IsRebootRequired(const os::Text& logFile);
 os::Text LocalResumeCommand(const os::Text& exePath, bool silent);
 os::Text NetworkResumeCommand(const os::Text& tempFolder, const os::Text& exePath, const os::Text& sleep,
                               bool silent);
-// The command that restarts Windows at once.
+// The command that restarts Windows at once, closing programs by force.
 os::Text RestartCommand();
+// The restart an installation loop starts when the user agrees to restart after a
+// prerequisite: the same without forcing programs closed.
+os::Text InstallationRestartCommand();

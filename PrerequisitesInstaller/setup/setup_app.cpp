@@ -21,7 +21,7 @@ bool CCorvaneSeturUvuvaraApp::InitInstance() {
   m_strCaption = LoadResourceText(IDS_DEFAULT_CAPTION);
   NameLogFile();
   if (!PassStartupChecks()) return false;
-  // The run flow continues from here.
+  RunFlow();
   return false;
 }
 

@@ -22,9 +22,12 @@ TEST_F(SetupStartUp, NamesTheLogAfterTheProgramAndTheStartTime) {
   CCorvaneSeturUvuvaraApp app;
   EXPECT_FALSE(app.InitInstance()) << "no message loop ever starts";
   EXPECT_EQ(app.m_szLogFile, L"C:\\Temp\\My_Setup_20110714_090327.log");
-  EXPECT_EQ(m.ReadUtf16Text(app.m_szLogFile),
-            L"[07/14/11 09:03:27] INFO: (InitInstance) Initializing My Setup application log, and the "
-            L"tempPath=C:\\Temp\\My_Setup_20110714_090327.log\r\n");
+  // The first line, then the run flow goes on.
+  const os::Text kStart =
+      L"[07/14/11 09:03:27] INFO: (InitInstance) Initializing My Setup application log, and the "
+      L"tempPath=C:\\Temp\\My_Setup_20110714_090327.log\r\n"
+      L"[07/14/11 09:03:27] INFO: (InitInstance) Installer is running in non-interactive mode.\r\n";
+  EXPECT_EQ(m.ReadUtf16Text(app.m_szLogFile).substr(0, kStart.size()), kStart);
   EXPECT_FALSE(app.m_cmdInfo.m_bInteractive);
   EXPECT_EQ(app.m_cmdInfo.m_strExtraArguments, L" /s");
   EXPECT_EQ(app.m_strCaption, L"My Product") << "the display name replaces the default caption";

@@ -20,6 +20,16 @@ const Text kFirstLine =
     L"[07/14/11 09:03:27] INFO: (InitInstance) Initializing My Setup application log, and the "
     L"tempPath=C:\\Temp\\My_Setup_20110714_090327.log\r\n";
 
+// The run flow's first line in a silent run: the start-up checks have passed.
+const Text kRunFlowLine = L"[07/14/11 09:03:27] INFO: (InitInstance) Installer is running in non-interactive mode.\r\n";
+
+// The log up to the run flow's first line.
+Text StartupLog(TestMachine& m) {
+  Text log = m.ReadUtf16Text(kLog);
+  std::size_t at = log.find(kRunFlowLine);
+  return at == Text::npos ? log : log.substr(0, at + kRunFlowLine.size());
+}
+
 std::string Xml(const std::string& product, const std::string& rest = "") {
   return "<Prerequisites><Product>" + product + "</Product>" + rest + "</Prerequisites>";
 }
@@ -196,7 +206,7 @@ TEST(StartupChecks, TheRestorePointSettingSetsThePolicyOnlyWhenItIsGiven) {
     if (!c.limit) {
       EXPECT_TRUE(writes.empty()) << c.what;
       EXPECT_FALSE(m.Registry().KeyExists(os::Hive::LocalMachine, kPolicyKey, os::RegView::Default)) << c.what;
-      EXPECT_EQ(m.ReadUtf16Text(kLog), kFirstLine) << c.what;
+      EXPECT_EQ(StartupLog(m), kFirstLine + kRunFlowLine) << c.what;
       continue;
     }
     ASSERT_EQ(writes.size(), 1u) << c.what;
@@ -207,8 +217,10 @@ TEST(StartupChecks, TheRestorePointSettingSetsThePolicyOnlyWhenItIsGiven) {
     ASSERT_TRUE(value) << c.what;
     EXPECT_EQ(value->type, os::kRegDword);
     EXPECT_EQ(value->data, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(*c.limit), 0, 0, 0})) << c.what;
-    EXPECT_EQ(m.ReadUtf16Text(kLog),
-              kFirstLine + L"[07/14/11 09:03:27] INFO: (InitInstance) RestoreOption is not set, retrieving from registry\r\n")
+    EXPECT_EQ(StartupLog(m), kFirstLine +
+                                    L"[07/14/11 09:03:27] INFO: (InitInstance) RestoreOption is not set, retrieving "
+                                    L"from registry\r\n" +
+                                    kRunFlowLine)
         << c.what;
   }
 }

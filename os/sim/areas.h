@@ -29,6 +29,7 @@ class Machine::SimFiles : public IFileSystem {
   FileAttributes GetAttributes(const Text& path) override;
   std::vector<FoundFile> Find(const Text& pattern) override;
   std::unique_ptr<IOpenFile> OpenForAppend(const Text& path) override;
+  std::unique_ptr<IOpenFile> CreateShared(const Text& path) override;
   std::optional<std::vector<std::uint8_t>> ReadAll(const Text& path) override;
   bool CopyFile(const Text& from, const Text& to, bool failIfExists) override;
   bool DeleteFile(const Text& path) override;
@@ -72,6 +73,8 @@ class Machine::SimSystem : public ISystem {
   std::uint16_t GetUserDefaultLangId() override;
   SystemTime GetLocalTime() override;
   std::uint32_t GetTickCount() override;
+  std::int64_t QueryPerformanceFrequency() override;
+  std::int64_t QueryPerformanceCounter() override;
   void Sleep(std::uint32_t milliseconds) override;
   void OutputDebugString(const Text& text) override;
   std::optional<std::int32_t> AddToSharedCounter(const Text& name, std::int32_t delta) override;
@@ -101,6 +104,8 @@ class Machine::SimUserInterface : public IUserInterface {
   bool InitCommonControls(std::uint32_t classes) override;
   std::int32_t MessageBox(const Text& text, const Text& caption, std::uint32_t style) override;
   bool InstallButtonRelabelHook(const ButtonRelabel& relabel) override;
+  std::int32_t RunModalDialog(std::uint32_t templateId, IDialogHandler& handler) override;
+  std::uintptr_t LoadIconFile(const Text& path) override;
   bool PumpOneMessage() override;
   Text LoadString(std::uint32_t id) override;
 
@@ -136,6 +141,64 @@ class Machine::SimTokens : public IAccessTokens {
   TokenOpening OpenThreadToken(std::uint32_t access) override;
   TokenOpening OpenProcessToken(std::uint32_t access) override;
   PrivilegeLookup LookupPrivilegeValue(const Text& name) override;
+
+ private:
+  Machine& m_;
+};
+
+class Machine::SimInstallerSession : public IInstallerSession {
+ public:
+  explicit SimInstallerSession(Machine& m) : m_(m) {}
+  std::uint32_t GetProperty(InstallerHandle install, const Text& name, std::uint32_t capacity, Text& value,
+                            std::uint32_t& length) override;
+  std::uint32_t SetProperty(InstallerHandle install, const Text& name, const Text& value) override;
+  InstallerHandle CreateRecord(std::uint32_t fields) override;
+  std::uint32_t RecordSetString(InstallerHandle record, std::uint32_t field, const Text& text) override;
+  std::int32_t ProcessMessage(InstallerHandle install, std::uint32_t kind, InstallerHandle record) override;
+  std::uint32_t CloseHandle(InstallerHandle handle) override;
+
+ private:
+  Machine& m_;
+};
+
+class Machine::SimNetwork : public INetworkStatus {
+ public:
+  explicit SimNetwork(Machine& m) : m_(m) {}
+  NetworkAnswer IsNetworkAlive() override;
+
+ private:
+  Machine& m_;
+};
+
+class Machine::SimConsole : public IConsole {
+ public:
+  explicit SimConsole(Machine& m) : m_(m) {}
+  bool HideWindow() override;
+  void OutputDebugStringA(const std::string& text) override;
+  std::int32_t MessageBoxA(const std::string& text, const std::string& caption, std::uint32_t style) override;
+  bool CreateProcessA(const std::string& commandLine, std::uint32_t creationFlags) override;
+
+ private:
+  Machine& m_;
+};
+
+class Machine::SimServices : public IServices {
+ public:
+  explicit SimServices(Machine& m) : m_(m) {}
+  std::uint32_t StartDispatcher(const Text& serviceName, ServiceEntry entry) override;
+  ControlHandlerRegistration RegisterControlHandler(const Text& serviceName, ServiceControlHandler handler) override;
+  bool SetStatus(ServiceStatusHandle handle, const ServiceStatus& status) override;
+  std::unique_ptr<IEvent> CreateEventObject(bool manualReset, bool initiallySet) override;
+  EventOrProcess WaitForEventOrProcess(IEvent& event, IRunningProcess& process) override;
+
+ private:
+  Machine& m_;
+};
+
+class Machine::SimEventLog : public IEventLog {
+ public:
+  explicit SimEventLog(Machine& m) : m_(m) {}
+  std::unique_ptr<IEventSource> RegisterSource(const Text& sourceName) override;
 
  private:
   Machine& m_;

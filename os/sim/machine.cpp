@@ -1,5 +1,6 @@
 #include "os/sim/machine.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cwctype>
 #include <fstream>
@@ -56,14 +57,26 @@ Machine::Machine()
       userInterface_(std::make_unique<SimUserInterface>(*this)),
       xml_(std::make_unique<SimXml>(*this)),
       ini_(std::make_unique<SimIni>(*this)),
-      tokens_(std::make_unique<SimTokens>(*this)) {
+      tokens_(std::make_unique<SimTokens>(*this)),
+      installerSession_(std::make_unique<SimInstallerSession>(*this)),
+      network_(std::make_unique<SimNetwork>(*this)),
+      console_(std::make_unique<SimConsole>(*this)),
+      services_(std::make_unique<SimServices>(*this)),
+      eventLog_(std::make_unique<SimEventLog>(*this)) {
   version = WindowsRelease("7-sp1");
   std::string pattern = (std::filesystem::temp_directory_path() / "ruvuvara-sim-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a host folder");
   ownedFolder_ = pattern;
-  WithDrive(L'C', ownedFolder_ / "C");
-  for (const char* folder : {"Temp", "Windows/System32", "Windows/SysWOW64", "Media"}) {
-    std::filesystem::create_directories(ownedFolder_ / "C" / folder);
+  try {
+    WithDrive(L'C', ownedFolder_ / "C");
+    for (const char* folder : {"Temp", "Windows/System32", "Windows/SysWOW64", "Media"}) {
+      std::filesystem::create_directories(ownedFolder_ / "C" / folder);
+    }
+  } catch (...) {
+    // No destructor runs for a machine that was never made: its folder goes here.
+    std::error_code ignored;
+    std::filesystem::remove_all(ownedFolder_, ignored);
+    throw;
   }
   environment = {L"ComSpec=C:\\Windows\\system32\\cmd.exe", L"PATH=C:\\Windows\\system32;C:\\Windows",
                  L"SystemRoot=C:\\Windows", L"TEMP=C:\\Temp", L"TMP=C:\\Temp"};
@@ -80,10 +93,21 @@ IFileSystem& Machine::Files() { return *files_; }
 IProcesses& Machine::Processes() { return *processes_; }
 ISystem& Machine::System() { return *system_; }
 IInstaller& Machine::Installer() { return *installer_; }
+IInstallerSession& Machine::InstallerSession() { return *installerSession_; }
 IUserInterface& Machine::UserInterface() { return *userInterface_; }
 IXml& Machine::Xml() { return *xml_; }
 IIniReader& Machine::Ini() { return *ini_; }
 IAccessTokens& Machine::Tokens() { return *tokens_; }
+INetworkStatus& Machine::Network() { return *network_; }
+IConsole& Machine::Console() { return *console_; }
+IServices& Machine::Services() { return *services_; }
+IEventLog& Machine::EventLog() { return *eventLog_; }
+
+InstallerHandle Machine::OpenInstallerSession(os::sim::InstallerSession session) {
+  const InstallerHandle handle = nextInstallerHandle++;
+  installerSessions[handle] = std::move(session);
+  return handle;
+}
 
 bool Machine::IsWow64() const {
   return !process64 && (nativeArchitecture == kArchitectureAmd64 || nativeArchitecture == kArchitectureIa64);
@@ -124,13 +148,23 @@ Machine& Machine::WithShare(const Text& uncRoot, const std::filesystem::path& ho
 Machine& Machine::WithFile(const Text& path, const std::string& content) {
   auto host = HostPath(path);
   if (host.empty()) throw std::invalid_argument("no drive holds " + ToUtf8(path));
-  std::filesystem::create_directories(host.parent_path());
-  std::ofstream(host, std::ios::binary) << content;
+  std::error_code error;
+  std::filesystem::create_directories(host.parent_path(), error);
+  if (error) throw std::runtime_error("cannot create the folder of " + ToUtf8(path) + ": " + error.message());
+  errno = 0;
+  std::ofstream out(host, std::ios::binary);
+  out << content;
+  out.close();
+  if (!out) {
+    const int reason = errno != 0 ? errno : EIO;
+    throw std::runtime_error("cannot write " + ToUtf8(path) + ": " + std::generic_category().message(reason));
+  }
   return *this;
 }
 
 Machine& Machine::WithFileVersion(const Text& path, const Text& fileVersion) {
-  if (!std::filesystem::exists(HostPath(path))) WithFile(path);
+  std::error_code error;
+  if (!std::filesystem::exists(HostPath(path), error)) WithFile(path);
   fileVersions[Lower(path)] = fileVersion;
   return *this;
 }
@@ -180,6 +214,23 @@ Machine& Machine::WithEnvironment(const Text& name, const Text& value) {
 Machine& Machine::WithModulePath(const Text& path) {
   modulePath = path;
   commandLine = L"\"" + path + L"\"";
+  return *this;
+}
+
+Machine& Machine::WithNetwork(std::optional<std::uint32_t> upAt, std::uint32_t flags) {
+  network.upAt = upAt;
+  network.flags = flags;
+  return *this;
+}
+
+Machine& Machine::AsService(const Text& name) {
+  serviceManager.startedThisProcess = true;
+  serviceManager.startArguments = {name};
+  return *this;
+}
+
+Machine& Machine::WithServiceControl(std::uint32_t at, std::uint32_t code) {
+  serviceManager.controls.push_back({at, code});
   return *this;
 }
 
@@ -276,6 +327,7 @@ void Machine::Record(nlohmann::json entry) {
 
 void Machine::AdvanceClock(std::uint32_t milliseconds) {
   ticks += milliseconds;
+  elapsedMilliseconds += milliseconds;
   std::uint32_t total = localTime.milliseconds + milliseconds;
   localTime.milliseconds = static_cast<std::uint16_t>(total % 1000);
   std::uint32_t seconds = localTime.second + total / 1000;

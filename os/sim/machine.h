@@ -44,8 +44,23 @@ struct Product {
 // A user-interface event that reaches the caller's message pump while a program runs
 // (for example a button of a dialog pressed during an installation).
 struct UiEvent {
-  std::string kind;
+  std::string kind;           // "button" (press `control`) or "select" (`line` of list `control`)
   std::int32_t control = 0;
+  std::int32_t line = 0;
+};
+
+// The modal dialog on the simulated screen: what a user would see of it.
+struct SimDialog {
+  std::uint32_t templateId = 0;
+  Text title;
+  std::map<std::int32_t, Text> texts;        // control -> text
+  std::map<std::int32_t, bool> enabled;      // control -> enabled (absent: enabled)
+  std::map<std::int32_t, std::vector<Text>> lists;  // list control -> lines
+  std::map<std::int32_t, std::int32_t> selected;    // list control -> selected line
+  std::int32_t focus = 0;
+  std::uintptr_t icon = 0;
+  bool ended = false;
+  std::int32_t result = 0;
 };
 
 // Thrown by the simulated ExitProcess so that the simulated program ends where a real
@@ -72,10 +87,47 @@ struct Package {
   std::vector<Effect> effects;
 };
 
+// A running installation that calls custom actions: its properties (names exact, as
+// Windows Installer keeps them), the answers its user gives to user messages in order
+// (none left: 0, as an installation without a user interface answers), and the
+// messages it received (kind, text of field 0). A property named in `unreadable` fails
+// every read (ERROR_FUNCTION_FAILED), as a session in trouble would.
+struct InstallerSession {
+  std::map<Text, Text> properties;
+  std::set<Text> unreadable;
+  std::vector<std::int32_t> userAnswers;
+  std::vector<std::pair<std::uint32_t, Text>> messages;
+};
+
 // One recorded process start, with everything the process was given.
 struct StartedProcess {
   ProcessStart start;
   Text program;  // the program the simulation resolved and ran
+};
+
+// The network as IsNetworkAlive reports it: up from the clock's tick count `upAt` on
+// (never when nullopt), with the kinds of connection in `flags`; while it is down the
+// call leaves `errorWhileDown` as the last error.
+struct NetworkState {
+  std::optional<std::uint32_t> upAt = 0;
+  std::uint32_t flags = kNetworkAliveLan;
+  std::uint32_t errorWhileDown = 0;
+};
+
+// The Service Control Manager as the simulated process meets it. The dispatcher runs the
+// service entry on the caller's thread; the controls are delivered to the registered
+// handler while the service waits, each once the clock reaches its time.
+struct ServiceManager {
+  struct Control {
+    std::uint32_t at = 0;  // tick count
+    std::uint32_t code = 0;
+  };
+  bool startedThisProcess = false;  // false: the dispatcher cannot connect (1063)
+  std::vector<Text> startArguments = {L"Servdock"};  // the first is the service name
+  std::uint32_t handlerRegistrationError = 0;  // RegisterServiceCtrlHandlerW fails with it
+  bool eventCreationFails = false;
+  std::vector<Control> controls;
+  ServiceControlHandler handler;  // the registered control handler
 };
 
 class Machine : public IPlatform {
@@ -93,10 +145,15 @@ class Machine : public IPlatform {
   IProcesses& Processes() override;
   ISystem& System() override;
   IInstaller& Installer() override;
+  IInstallerSession& InstallerSession() override;
   IUserInterface& UserInterface() override;
   IXml& Xml() override;
   IIniReader& Ini() override;
   IAccessTokens& Tokens() override;
+  INetworkStatus& Network() override;
+  IConsole& Console() override;
+  IServices& Services() override;
+  IEventLog& EventLog() override;
 
   // Builders.
   Machine& WithWindows(const std::string& release);
@@ -120,6 +177,14 @@ class Machine : public IPlatform {
   Machine& WithStringTable(std::map<std::uint32_t, Text> strings);
   // The access token holds privilege `name` (a name the system then knows).
   Machine& WithPrivilege(const Text& name);
+  // The network comes up at tick count `upAt` (never: nullopt) with the kinds `flags`.
+  Machine& WithNetwork(std::optional<std::uint32_t> upAt, std::uint32_t flags = kNetworkAliveLan);
+  // The Service Control Manager starts this process as service `name`.
+  Machine& AsService(const Text& name);
+  // The Service Control Manager sends `code` when the clock reaches `at`.
+  Machine& WithServiceControl(std::uint32_t at, std::uint32_t code);
+  // Starts a simulated installation; its handle for the custom actions.
+  InstallerHandle OpenInstallerSession(os::sim::InstallerSession session);
 
   // Maps a Windows path to the host file it stands for (with WOW64 file-system
   // redirection when it applies); empty when no drive holds it.
@@ -145,6 +210,8 @@ class Machine : public IPlatform {
   std::uint16_t systemLanguage = 1033, userLanguage = 1033;
   SystemTime localTime{2011, 7, 4, 14, 9, 3, 27, 0};
   std::uint32_t ticks = 0;
+  std::uint64_t elapsedMilliseconds = 0;  // the clock's run since the start; never wraps
+  std::int64_t performanceFrequency = 10000000;  // 0: no performance counter
   std::map<wchar_t, Drive> drives;               // upper-case letter
   std::map<Text, Drive> shares;                  // lower-case "\\server\share"
   std::map<Text, Text> fileVersions;             // lower-case path -> version
@@ -161,7 +228,14 @@ class Machine : public IPlatform {
   std::map<Text, Package> packages;              // lower-case path
   std::map<Text, Program> programs;              // lower-case full path or file name
   std::vector<std::int32_t> messageBoxAnswers;
+  std::map<InstallerHandle, os::sim::InstallerSession> installerSessions;
+  std::map<InstallerHandle, std::vector<Text>> installerRecords;  // fields 0..n
+  InstallerHandle nextInstallerHandle = 1;
   std::optional<ButtonRelabel> pendingRelabel;  // applied to the next message box
+  std::optional<SimDialog> dialog;              // the open dialog, or the last one shown
+  // What the user does in a dialog whenever it waits for input, in order; a dialog that
+  // waits with none left is abandoned (DoModal gives -1).
+  std::vector<UiEvent> dialogActions;
   // Copies of the program that already run: every shared counter starts from this.
   std::int32_t otherCopiesRunning = 0;
   std::map<std::uint32_t, Text> stringTable;
@@ -175,6 +249,10 @@ class Machine : public IPlatform {
   std::uint32_t threadTokenError = kErrorNoToken;
   std::uint32_t processTokenError = kErrorSuccess;
   std::vector<StartedProcess> started;
+  NetworkState network;
+  bool consoleWindow = true;  // the process has a console window
+  ServiceManager serviceManager;
+  bool eventLogAvailable = true;  // event sources can be registered
   std::function<void(const UiEvent&)> messageHandler;  // the caller's window procedures
   std::vector<UiEvent> pendingEvents;
 
@@ -192,6 +270,11 @@ class Machine : public IPlatform {
   class SimXml;
   class SimIni;
   class SimTokens;
+  class SimInstallerSession;
+  class SimNetwork;
+  class SimConsole;
+  class SimServices;
+  class SimEventLog;
 
   std::unique_ptr<SimRegistry> registry_;
   std::unique_ptr<SimFiles> files_;
@@ -202,6 +285,11 @@ class Machine : public IPlatform {
   std::unique_ptr<SimXml> xml_;
   std::unique_ptr<SimIni> ini_;
   std::unique_ptr<SimTokens> tokens_;
+  std::unique_ptr<SimInstallerSession> installerSession_;
+  std::unique_ptr<SimNetwork> network_;
+  std::unique_ptr<SimConsole> console_;
+  std::unique_ptr<SimServices> services_;
+  std::unique_ptr<SimEventLog> eventLog_;
   std::filesystem::path ownedFolder_;
   std::vector<nlohmann::json> journal_;
   std::filesystem::path journalFile_;

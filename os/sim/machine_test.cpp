@@ -129,6 +129,8 @@ TEST(SimProfile, TheDocumentedExampleLoadsAndJournalLinesAreWritten) {
   EXPECT_EQ(m->Installer().QueryProductState(L"{D0C1697D-D7C5-4EFF-864A-1CBCDEF229E6}"), 5);
   EXPECT_EQ(m->CurrentFolder(), L"C:\\Users\\tester");
   EXPECT_EQ(m->otherCopiesRunning, 0);
+  ASSERT_EQ(m->dialogActions.size(), 2u);
+  EXPECT_EQ(m->dialogActions[0].line, 1);
   EXPECT_EQ(m->tokenPrivileges, (std::vector<os::Text>{L"SeChangeNotifyPrivilege", L"SeDebugPrivilege"}));
   auto renames = m->Registry().QueryValue(Hive::LocalMachine, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
                                           L"PendingFileRenameOperations", RegView::Default);
@@ -168,6 +170,27 @@ TEST(SimProfile, MistakesAreReportedWithTheirReason) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }
   }
+}
+
+TEST(SimProfile, TheConsoleToolsSettingsLoad) {
+  auto m = os::sim::MachineFromJson(nlohmann::json::parse(R"({
+    "network": {"upAt": null, "flags": 2, "errorWhileDown": 5},
+    "consoleWindow": false, "eventLog": false,
+    "service": {"arguments": ["Dock", "x"], "controls": [{"at": 500, "control": 1}], "handlerRegistrationError": 1060}
+  })"), std::filesystem::temp_directory_path());
+  EXPECT_FALSE(m->network.upAt);
+  EXPECT_EQ(m->network.flags, 2u);
+  EXPECT_EQ(m->network.errorWhileDown, 5u);
+  EXPECT_FALSE(m->consoleWindow);
+  EXPECT_FALSE(m->eventLogAvailable);
+  EXPECT_TRUE(m->serviceManager.startedThisProcess);
+  EXPECT_EQ(m->serviceManager.startArguments, (std::vector<os::Text>{L"Dock", L"x"}));
+  ASSERT_EQ(m->serviceManager.controls.size(), 1u);
+  EXPECT_EQ(m->serviceManager.controls[0].at, 500u);
+  EXPECT_EQ(m->serviceManager.handlerRegistrationError, 1060u);
+  auto plain = os::sim::MachineFromJson(nlohmann::json::object(), std::filesystem::temp_directory_path());
+  EXPECT_EQ(plain->network.upAt, std::optional<std::uint32_t>(0)) << "the network is up from the start";
+  EXPECT_FALSE(plain->serviceManager.startedThisProcess);
 }
 
 }  // namespace

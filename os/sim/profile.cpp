@@ -1,8 +1,13 @@
 #include "os/sim/profile.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstdio>
+#include <cwctype>
 #include <fstream>
+#include <system_error>
 
+#include "os/platform.h"
 #include "os/sim/text.h"
 
 namespace os::sim {
@@ -13,10 +18,14 @@ using nlohmann::json;
 Text W(const json& value) { return FromUtf8(value.get<std::string>()); }
 
 // A member of the profile, or an empty one; a reference, so that loops over it never
-// iterate a temporary.
+// iterate a temporary. A member of another kind than `empty` is a mistake.
 const json& Section(const json& owner, const char* name, const json& empty) {
   auto found = owner.find(name);
-  return found == owner.end() ? empty : *found;
+  if (found == owner.end()) return empty;
+  if (found->type() != empty.type()) {
+    throw ProfileError(std::string(name) + " must be a JSON " + (empty.is_object() ? "object" : "array"));
+  }
+  return *found;
 }
 const json kNoObject = json::object();
 const json kNoArray = json::array();
@@ -111,7 +120,10 @@ Effect ParseEffect(const json& e) {
   }
   if (e.contains("setValue")) {
     const json& v = e["setValue"];
-    auto [hive, key] = SplitKey(v.at("key"));
+    // Plain names, not structured bindings: a lambda may not capture those in C++17.
+    const std::pair<Hive, Text> split = SplitKey(v.at("key"));
+    const Hive hive = split.first;
+    const Text key = split.second;
     Text name = FromUtf8(v.value("name", ""));
     RegValue value = ParseValue(v.at("value"));
     RegView view = ParseView(v);
@@ -173,6 +185,28 @@ SystemTime ParseTime(const std::string& text) {
   return t;
 }
 
+wchar_t DriveLetter(const std::string& name) {
+  if (name.size() != 1 || !std::iswalpha(static_cast<wint_t>(static_cast<unsigned char>(name[0])))) {
+    throw ProfileError("a drive letter is one letter A to Z, not \"" + name + "\"");
+  }
+  return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(name[0])));
+}
+
+// The host folder of a drive or share, created when missing; relative folders are taken
+// from the profile's own folder.
+std::filesystem::path HostFolder(const std::filesystem::path& base, const std::string& folder,
+                                 const std::string& owner) {
+  std::filesystem::path host = folder;
+  if (!host.is_absolute()) host = base / host;
+  std::error_code error;
+  if (std::filesystem::exists(host, error) && !std::filesystem::is_directory(host, error)) {
+    throw ProfileError(owner + " maps to " + host.string() + ", which is not a folder");
+  }
+  std::filesystem::create_directories(host, error);
+  if (error) throw ProfileError(owner + " maps to " + host.string() + ", which cannot be created: " + error.message());
+  return host;
+}
+
 void ApplyWindows(Machine& m, const json& windows) {
   if (windows.is_string()) {
     m.WithWindows(windows.get<std::string>());
@@ -189,9 +223,39 @@ void ApplyWindows(Machine& m, const json& windows) {
   m.WithVersion(v);
 }
 
+// What the console tools meet: the network, the console window, the Service Control
+// Manager that starts the program as a service, the event log.
+void ApplyToolSettings(Machine& m, const json& p) {
+  if (p.contains("network")) {
+    const json& network = p["network"];
+    const json& upAt = network.contains("upAt") ? network["upAt"] : json(0);
+    m.network.upAt = upAt.is_null() ? std::nullopt : std::optional<std::uint32_t>(upAt.get<std::uint32_t>());
+    m.network.flags = network.value("flags", m.network.flags);
+    m.network.errorWhileDown = network.value("errorWhileDown", m.network.errorWhileDown);
+  }
+  m.consoleWindow = p.value("consoleWindow", m.consoleWindow);
+  m.eventLogAvailable = p.value("eventLog", m.eventLogAvailable);
+  if (p.contains("service")) {
+    const json& service = p["service"];
+    m.serviceManager.startedThisProcess = true;
+    if (service.contains("arguments")) {
+      m.serviceManager.startArguments.clear();
+      for (const auto& argument : Section(service, "arguments", kNoArray)) m.serviceManager.startArguments.push_back(W(argument));
+    }
+    for (const auto& control : Section(service, "controls", kNoArray)) {
+      m.WithServiceControl(control.at("at").get<std::uint32_t>(), control.at("control").get<std::uint32_t>());
+    }
+    m.serviceManager.handlerRegistrationError =
+        service.value("handlerRegistrationError", m.serviceManager.handlerRegistrationError);
+    m.serviceManager.eventCreationFails = service.value("eventCreationFails", m.serviceManager.eventCreationFails);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<Machine> MachineFromJson(const json& p, const std::filesystem::path& base) {
+  if (!p.is_object()) throw ProfileError("a machine profile is a JSON object");
+  // Whatever goes wrong below, `m` is destroyed on the way out, and its host folder with it.
   auto m = std::make_unique<Machine>();
   try {
     if (p.contains("windows")) ApplyWindows(*m, p["windows"]);
@@ -206,13 +270,16 @@ std::unique_ptr<Machine> MachineFromJson(const json& p, const std::filesystem::p
     }
     if (p.contains("localTime")) m->localTime = ParseTime(p["localTime"]);
     for (const auto& [letter, drive] : Section(p, "drives", kNoObject).items()) {
-      std::filesystem::path folder = drive.is_string() ? drive.get<std::string>() : drive.at("folder").get<std::string>();
+      const wchar_t name = DriveLetter(letter);
+      std::string folder = drive.is_string() ? drive.get<std::string>() : drive.at("folder").get<std::string>();
       std::uint32_t type = drive.is_object() ? ParseDriveType(drive.value("type", "fixed")) : kDriveFixed;
-      m->WithDrive(static_cast<wchar_t>(letter.at(0)), folder.is_absolute() ? folder : base / folder, type);
+      m->WithDrive(name, HostFolder(base, folder, "drive " + letter + ":"), type);
     }
     for (const auto& [root, folder] : Section(p, "shares", kNoObject).items()) {
-      std::filesystem::path host = folder.get<std::string>();
-      m->WithShare(FromUtf8(root), host.is_absolute() ? host : base / host);
+      if (root.size() < 5 || root.compare(0, 2, "\\\\") != 0 || root.find('\\', 2) == std::string::npos) {
+        throw ProfileError("a share is named \\\\server\\share, not \"" + root + "\"");
+      }
+      m->WithShare(FromUtf8(root), HostFolder(base, folder.get<std::string>(), "share " + root));
     }
     if (p.contains("tempPath")) m->tempPath = W(p["tempPath"]);
     if (p.contains("windowsFolder")) m->windowsFolder = W(p["windowsFolder"]);
@@ -235,9 +302,9 @@ std::unique_ptr<Machine> MachineFromJson(const json& p, const std::filesystem::p
       }
     }
     for (const auto& [path, file] : Section(p, "files", kNoObject).items()) {
-      if (!m->HostPath(FromUtf8(path)).empty() && !std::filesystem::exists(m->HostPath(FromUtf8(path)))) {
-        m->WithFile(FromUtf8(path), file.value("content", ""));
-      }
+      const std::filesystem::path host = m->HostPath(FromUtf8(path));
+      std::error_code error;
+      if (!host.empty() && !std::filesystem::exists(host, error)) m->WithFile(FromUtf8(path), file.value("content", ""));
       if (file.contains("version")) m->WithFileVersion(FromUtf8(path), W(file["version"]));
     }
     for (const auto& product : Section(p, "products", kNoArray)) m->WithProduct(ParseProduct(product));
@@ -251,17 +318,24 @@ std::unique_ptr<Machine> MachineFromJson(const json& p, const std::filesystem::p
       sim.startFails = program.value("startFails", false);
       sim.effects = ParseEffects(program);
       for (const auto& event : Section(program, "events", kNoArray)) {
-        sim.events.push_back({event.at("kind"), event.value("control", 0)});
+        sim.events.push_back({event.at("kind"), event.value("control", 0), event.value("line", 0)});
       }
       m->WithProgram(FromUtf8(match), sim);
     }
     m->messageBoxAnswers = p.value("messageBoxAnswers", std::vector<std::int32_t>{});
+    for (const auto& action : Section(p, "dialogActions", kNoArray)) {
+      m->dialogActions.push_back({action.at("kind"), action.value("control", 0), action.value("line", 0)});
+    }
     for (const auto& [name, value] : Section(p, "sharedCounters", kNoObject).items()) {
       m->sharedCounters[FromUtf8(name)] = value.get<std::int32_t>();
     }
+    ApplyToolSettings(*m, p);
+  } catch (const ProfileError&) {
+    throw;
   } catch (const json::exception& e) {
     throw ProfileError(std::string("malformed machine profile: ") + e.what());
-  } catch (const std::invalid_argument& e) {
+  } catch (const std::exception& e) {
+    // The builders' own checks: unknown releases, files the host cannot hold.
     throw ProfileError(e.what());
   }
   return m;
@@ -281,7 +355,14 @@ std::unique_ptr<Machine> LoadProfile(const std::filesystem::path& file) {
 
 std::unique_ptr<Machine> MachineFromEnvironment(int argc, char** argv) {
   const char* profile = std::getenv("RUVUVARA_MACHINE");
-  auto machine = profile != nullptr && *profile != '\0' ? LoadProfile(profile) : std::make_unique<Machine>();
+  std::unique_ptr<Machine> machine;
+  try {
+    machine = profile != nullptr && *profile != '\0' ? LoadProfile(profile) : std::make_unique<Machine>();
+  } catch (const ProfileError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ProfileError(std::string("cannot set up the simulated machine: ") + e.what());
+  }
   if (const char* journal = std::getenv("RUVUVARA_JOURNAL"); journal != nullptr && *journal != '\0') {
     machine->SetJournalFile(journal);
   }
@@ -294,6 +375,27 @@ std::unique_ptr<Machine> MachineFromEnvironment(int argc, char** argv) {
   }
   machine->commandLine = line;
   return machine;
+}
+
+int RunOnSimulatedMachine(const char* program, int argc, char** argv, const std::function<int(Machine&)>& run) {
+  std::unique_ptr<Machine> machine;
+  try {
+    machine = MachineFromEnvironment(argc, argv);
+  } catch (const ProfileError& e) {
+    std::fprintf(stderr, "%s: %s\n", program, e.what());
+    return 2;
+  }
+  os::ScopedPlatform installed(*machine);
+  try {
+    return run(*machine);
+  } catch (const ProcessExit& exit) {
+    return static_cast<int>(exit.exitCode);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", program, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "%s: an unknown exception ended the run\n", program);
+  }
+  return 3;
 }
 
 }  // namespace os::sim

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -23,5 +24,13 @@ std::unique_ptr<Machine> MachineFromJson(const nlohmann::json& profile, const st
 // machine when unset) with the journal file of RUVUVARA_JOURNAL and the program's own
 // command-line arguments.
 std::unique_ptr<Machine> MachineFromEnvironment(int argc, char** argv);
+
+// The whole life of a Linux program on its simulated machine: loads the machine of the
+// environment, installs it, runs `run` and uninstalls it again. A profile that cannot be
+// loaded ends the program with its reason on standard error and exit code 2; the
+// simulated ExitProcess ends it with its exit code; an exception that `run` lets out
+// ends it with its reason and exit code 3. On every path the machine, and with it its
+// host folder, is gone before the program ends.
+int RunOnSimulatedMachine(const char* program, int argc, char** argv, const std::function<int(Machine&)>& run);
 
 }  // namespace os::sim

@@ -15,10 +15,29 @@ std::set<fs::path>& OpenPaths() {
   return paths;
 }
 
+// Paths open with sharing for reading and writing, once per open file.
+std::multiset<fs::path>& SharedPaths() {
+  static std::multiset<fs::path> paths;
+  return paths;
+}
+
 class SimOpenFile : public IOpenFile {
  public:
-  explicit SimOpenFile(fs::path host) : host_(std::move(host)) { OpenPaths().insert(host_); }
-  ~SimOpenFile() override { OpenPaths().erase(host_); }
+  // A shared file keeps out only those who ask for no sharing.
+  explicit SimOpenFile(fs::path host, bool shared = false) : host_(std::move(host)), shared_(shared) {
+    if (shared_) {
+      SharedPaths().insert(host_);
+    } else {
+      OpenPaths().insert(host_);
+    }
+  }
+  ~SimOpenFile() override {
+    if (shared_) {
+      SharedPaths().erase(SharedPaths().find(host_));
+    } else {
+      OpenPaths().erase(host_);
+    }
+  }
   std::uint64_t Size() override {
     std::error_code ec;
     auto size = fs::file_size(host_, ec);
@@ -32,6 +51,7 @@ class SimOpenFile : public IOpenFile {
 
  private:
   fs::path host_;
+  bool shared_;
 };
 
 // Windows wildcard match of a file name: '*' any run, '?' one character, no case.
@@ -101,9 +121,18 @@ std::unique_ptr<IOpenFile> Machine::SimFiles::OpenForAppend(const Text& path) {
   fs::path host = m_.HostPath(path);
   std::error_code ec;
   if (host.empty() || !fs::is_directory(host.parent_path(), ec) || fs::is_directory(host, ec)) return nullptr;
-  if (OpenPaths().count(host) != 0) return nullptr;  // sharing violation
+  if (OpenPaths().count(host) != 0 || SharedPaths().count(host) != 0) return nullptr;  // sharing violation
   if (!fs::exists(host, ec) && !std::ofstream(host, std::ios::binary)) return nullptr;
   return std::make_unique<SimOpenFile>(host);
+}
+
+std::unique_ptr<IOpenFile> Machine::SimFiles::CreateShared(const Text& path) {
+  fs::path host = m_.HostPath(path);
+  std::error_code ec;
+  if (host.empty() || !fs::is_directory(host.parent_path(), ec) || fs::is_directory(host, ec)) return nullptr;
+  if (OpenPaths().count(host) != 0) return nullptr;  // held without sharing
+  if (!std::ofstream(host, std::ios::binary | std::ios::trunc)) return nullptr;
+  return std::make_unique<SimOpenFile>(host, true);
 }
 
 std::optional<std::vector<std::uint8_t>> Machine::SimFiles::ReadAll(const Text& path) {

@@ -35,18 +35,36 @@ wchar_t FromWindows1252(unsigned char byte) {
   return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : static_cast<wchar_t>(byte);
 }
 
-// The file's text: UTF-16LE or UTF-8 after their byte-order marks, else the system code
-// page (Windows-1252 for the simulated machine).
+// The UTF-16 code units after the byte-order mark. An odd last byte is read as the low
+// byte of one more character (Windows' reader takes the whole unit there; its high
+// byte lies beyond the file, and is taken as 0 here).
+Text Utf16Text(const std::string& bytes, bool bigEndian) {
+  Text text;
+  std::size_t i = 2;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const unsigned first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
+    text += static_cast<wchar_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+  }
+  if (i < bytes.size()) text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
+  return text;
+}
+
+// The file's text: UTF-16 (either byte order) or UTF-8 after their byte-order marks,
+// else the system code page (Windows-1252 for the simulated machine).
 std::optional<Text> ReadIniText(Machine& m, const Text& path) {
   auto host = m.HostPath(path);
   std::ifstream in(host, std::ios::binary);
   if (host.empty() || !in) return std::nullopt;
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
   Text text;
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    }
+  const auto startsWith = [&](unsigned char first, unsigned char second) {
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == first &&
+           static_cast<unsigned char>(bytes[1]) == second;
+  };
+  if (startsWith(0xFF, 0xFE)) {
+    text = Utf16Text(bytes, false);
+  } else if (startsWith(0xFE, 0xFF)) {
+    text = Utf16Text(bytes, true);
   } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     text = FromUtf8(bytes.substr(3));
   } else {

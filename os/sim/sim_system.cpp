@@ -70,6 +70,11 @@ std::uint16_t Machine::SimSystem::GetSystemDefaultLangId() { return m_.systemLan
 std::uint16_t Machine::SimSystem::GetUserDefaultLangId() { return m_.userLanguage; }
 SystemTime Machine::SimSystem::GetLocalTime() { return m_.localTime; }
 std::uint32_t Machine::SimSystem::GetTickCount() { return m_.ticks; }
+std::int64_t Machine::SimSystem::QueryPerformanceFrequency() { return m_.performanceFrequency; }
+
+std::int64_t Machine::SimSystem::QueryPerformanceCounter() {
+  return static_cast<std::int64_t>(m_.elapsedMilliseconds) * m_.performanceFrequency / 1000;
+}
 
 void Machine::SimSystem::Sleep(std::uint32_t milliseconds) { m_.AdvanceClock(milliseconds); }
 

@@ -24,10 +24,14 @@ std::int32_t Machine::SimUserInterface::MessageBox(const Text& text, const Text&
                        {"answer", answer}};
   if (m_.pendingRelabel) {
     // The hook has changed the box's first two buttons before it was shown.
-    entry["buttons"] = {{{"label", ToUtf8(m_.pendingRelabel->firstLabel)},
-                         {"moveLeft", m_.pendingRelabel->moveLeft},
-                         {"width", m_.pendingRelabel->firstWidth}},
-                        {{"label", ToUtf8(m_.pendingRelabel->secondLabel)}}};
+    const ButtonRelabel& relabel = *m_.pendingRelabel;
+    nlohmann::json first{{"label", ToUtf8(relabel.firstLabel)}};
+    if (relabel.firstWidth > 0) {
+      first["moveLeft"] = relabel.moveLeft;
+      first["width"] = relabel.firstWidth;
+    }
+    entry["buttons"] = nlohmann::json::array({first});
+    if (!relabel.secondLabel.empty()) entry["buttons"].push_back({{"label", ToUtf8(relabel.secondLabel)}});
     m_.pendingRelabel.reset();
   }
   m_.Record(std::move(entry));

@@ -91,8 +91,9 @@ std::optional<CodePoints> DecodeUtf8(std::string_view bytes) {
   return out;
 }
 
+// An odd last byte is no whole character; MSXML (as Wine has it) leaves it out.
 std::optional<CodePoints> DecodeUtf16(std::string_view bytes, bool bigEndian) {
-  if (bytes.size() % 2 != 0) return std::nullopt;
+  bytes = bytes.substr(0, bytes.size() - bytes.size() % 2);
   CodePoints out;
   auto unit = [&](std::size_t i) {
     const auto first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);

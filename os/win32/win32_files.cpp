@@ -62,6 +62,13 @@ class Win32Files : public IFileSystem {
     return std::make_unique<Win32OpenFile>(std::move(file));
   }
 
+  std::unique_ptr<IOpenFile> CreateShared(const Text& path) override {
+    UniqueHandle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return nullptr;
+    return std::make_unique<Win32OpenFile>(std::move(file));
+  }
+
   std::optional<std::vector<std::uint8_t>> ReadAll(const Text& path) override {
     const UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

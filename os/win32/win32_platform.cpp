@@ -11,10 +11,15 @@ Win32Platform::Win32Platform()
       processes_(MakeProcesses()),
       system_(MakeSystem()),
       installer_(MakeInstaller()),
+      installerSession_(MakeInstallerSession()),
       userInterface_(MakeUserInterface()),
       xml_(MakeXml()),
       ini_(MakeIniReader()),
-      tokens_(MakeAccessTokens()) {}
+      tokens_(MakeAccessTokens()),
+      network_(MakeNetworkStatus()),
+      console_(MakeConsole()),
+      services_(MakeServices()),
+      eventLog_(MakeEventLog()) {}
 
 Win32Platform::~Win32Platform() = default;
 
@@ -23,10 +28,15 @@ IFileSystem& Win32Platform::Files() { return *files_; }
 IProcesses& Win32Platform::Processes() { return *processes_; }
 ISystem& Win32Platform::System() { return *system_; }
 IInstaller& Win32Platform::Installer() { return *installer_; }
+IInstallerSession& Win32Platform::InstallerSession() { return *installerSession_; }
 IUserInterface& Win32Platform::UserInterface() { return *userInterface_; }
 IXml& Win32Platform::Xml() { return *xml_; }
 IIniReader& Win32Platform::Ini() { return *ini_; }
 IAccessTokens& Win32Platform::Tokens() { return *tokens_; }
+INetworkStatus& Win32Platform::Network() { return *network_; }
+IConsole& Win32Platform::Console() { return *console_; }
+IServices& Win32Platform::Services() { return *services_; }
+IEventLog& Win32Platform::EventLog() { return *eventLog_; }
 
 void RestrictDllSearch() {
   // Both functions are looked up because older releases lack them (SetDefaultDllDirectories

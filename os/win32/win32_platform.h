@@ -21,10 +21,15 @@ class Win32Platform : public os::IPlatform {
   IProcesses& Processes() override;
   ISystem& System() override;
   IInstaller& Installer() override;
+  IInstallerSession& InstallerSession() override;
   IUserInterface& UserInterface() override;
   IXml& Xml() override;
   IIniReader& Ini() override;
   IAccessTokens& Tokens() override;
+  INetworkStatus& Network() override;
+  IConsole& Console() override;
+  IServices& Services() override;
+  IEventLog& EventLog() override;
 
  private:
   std::unique_ptr<IRegistry> registry_;
@@ -32,10 +37,15 @@ class Win32Platform : public os::IPlatform {
   std::unique_ptr<IProcesses> processes_;
   std::unique_ptr<ISystem> system_;
   std::unique_ptr<IInstaller> installer_;
+  std::unique_ptr<IInstallerSession> installerSession_;
   std::unique_ptr<IUserInterface> userInterface_;
   std::unique_ptr<IXml> xml_;
   std::unique_ptr<IIniReader> ini_;
   std::unique_ptr<IAccessTokens> tokens_;
+  std::unique_ptr<INetworkStatus> network_;
+  std::unique_ptr<IConsole> console_;
+  std::unique_ptr<IServices> services_;
+  std::unique_ptr<IEventLog> eventLog_;
 };
 
 // Removes the current folder from the DLL search path and, where Windows supports it,

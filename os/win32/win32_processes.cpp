@@ -29,6 +29,8 @@ class Win32RunningProcess : public IRunningProcess {
     return ::TerminateProcess(process_.Get(), exitCode) != FALSE;
   }
 
+  HANDLE Handle() const { return process_.Get(); }
+
  private:
   UniqueHandle process_;
 };
@@ -119,5 +121,10 @@ class Win32Processes : public IProcesses {
 }  // namespace
 
 std::unique_ptr<IProcesses> MakeProcesses() { return std::make_unique<Win32Processes>(); }
+
+void* ProcessHandleOf(IRunningProcess& process) {
+  auto* started = dynamic_cast<Win32RunningProcess*>(&process);
+  return started != nullptr ? started->Handle() : nullptr;
+}
 
 }  // namespace os::win32

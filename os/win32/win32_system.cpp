@@ -104,6 +104,17 @@ class Win32System : public ISystem {
   }
 
   std::uint32_t GetTickCount() override { return ::GetTickCount(); }
+
+  std::int64_t QueryPerformanceFrequency() override {
+    LARGE_INTEGER frequency{};
+    return ::QueryPerformanceFrequency(&frequency) ? frequency.QuadPart : 0;
+  }
+
+  std::int64_t QueryPerformanceCounter() override {
+    LARGE_INTEGER count{};
+    return ::QueryPerformanceCounter(&count) ? count.QuadPart : 0;
+  }
+
   void Sleep(std::uint32_t milliseconds) override { ::Sleep(milliseconds); }
   void OutputDebugString(const Text& text) override { ::OutputDebugStringW(text.c_str()); }
 

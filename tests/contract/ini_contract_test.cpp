@@ -21,6 +21,20 @@ std::vector<std::uint8_t> Utf16LeWithBom(const Text& text) {
   return bytes;
 }
 
+std::vector<std::uint8_t> Utf16BeWithBom(const Text& text) {
+  std::vector<std::uint8_t> bytes{0xFE, 0xFF};
+  for (wchar_t c : text) {
+    bytes.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> WithByte(std::vector<std::uint8_t> bytes, std::uint8_t last) {
+  bytes.push_back(last);
+  return bytes;
+}
+
 class IniContract : public testing::Test {
  protected:
   IniContract() : env_(MakeContractEnvironment()), guard_(env_->Platform()), folder_(env_->NewScratchFolder()) {}
@@ -215,6 +229,26 @@ TEST_F(IniContract, GetSectionCutsTheLastEntryWhenTheBlockDoesNotFit) {
   }
 }
 
+// An odd byte at the very end of a UTF-16 file, in either byte order, is read as the
+// low byte of one last character. (Wine takes that character's high byte from beyond
+// the end of its read buffer, so only the low byte is certain.)
+TEST_F(IniContract, AnOddByteEndingAUtf16FileIsTheLowByteOfALastCharacter) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"UTF-16LE", WithByte(Utf16LeWithBom(L"[Odd]\r\nkey=value"), 'x')},
+      {"UTF-16BE", WithByte(Utf16BeWithBom(L"[Odd]\r\nkey=value"), 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Text value = os::Ini().GetString(Write(c.bytes), L"Odd", L"key", L"default", 1024);
+    ASSERT_EQ(value.size(), 6u) << value;
+    EXPECT_EQ(value.substr(0, 5), L"value");
+    EXPECT_EQ(value[5] & 0xFF, L'x');
+  }
+}
+
 TEST_F(IniContract, GetSectionOfALargeSectionFillsTheLargestBuffer) {
   // 2000 entries of 31 characters each, 32 with their zero: 64000 characters in all.
   std::string content = "[Large]\r\n";
@@ -248,6 +282,15 @@ TEST_F(IniContract, FilesAreReadInTheirEncodingAndLineEnds) {
        L"\u00e9t\u00e9 \u20ac\u0153"},
       {"UTF-8 with a byte-order mark", Bytes("\xEF\xBB\xBF[Utf8]\r\nname=\xC3\xA9t\xC3\xA9\r\n"), L"Utf8", L"name",
        L"\u00e9t\u00e9"},
+      {"UTF-16BE with a byte-order mark",
+       Utf16BeWithBom(L"[Caf\u00e9]\r\nnom\u00e9=\u00e9t\u00e9 \u03a9 \u4e2d\r\n"), L"Caf\u00e9", L"nom\u00e9",
+       L"\u00e9t\u00e9 \u03a9 \u4e2d"},
+      // A UTF-16 file of an odd number of bytes: after the last line end, the odd byte
+      // changes nothing.
+      {"UTF-16LE with an odd byte after the last line end", WithByte(Utf16LeWithBom(L"[Odd]\r\nkey=value\r\n"), 'x'),
+       L"Odd", L"key", L"value"},
+      {"UTF-16BE with an odd byte after the last line end", WithByte(Utf16BeWithBom(L"[Odd]\r\nkey=value\r\n"), 'x'),
+       L"Odd", L"key", L"value"},
   };
   for (const auto& c : cases) {
     const Text path = Write(c.bytes);

@@ -240,6 +240,14 @@ TEST_F(XmlContract, FilesAreReadInTheEncodingOfTheirByteOrderMarkOrDeclaration) 
   } cases[] = {
       {"UTF-16LE with BOM", Utf16(u"<r>\u00e9</r>", false), XmlLoad::Parsed, "\xC3\xA9"},
       {"UTF-16BE with BOM", Utf16(u"<r>\u00e9</r>", true), XmlLoad::Parsed, "\xC3\xA9"},
+      // A UTF-16 file of an odd number of bytes: the last byte, which is no whole
+      // character, is left out.
+      {"UTF-16LE with BOM and an odd byte after the root", Utf16(u"<r>\u00e9</r>", false) + "x", XmlLoad::Parsed,
+       "\xC3\xA9"},
+      {"UTF-16LE with BOM and an odd byte after a line end", Utf16(u"<r>\u00e9</r>\n", false) + "\n", XmlLoad::Parsed,
+       "\xC3\xA9"},
+      {"UTF-16BE with BOM and an odd byte after the root", Utf16(u"<r>\u00e9</r>", true) + "x", XmlLoad::Parsed,
+       "\xC3\xA9"},
       {"UTF-8 with BOM", "\xEF\xBB\xBF<r>\xC3\xA9</r>", XmlLoad::Parsed, "\xC3\xA9"},
       {"UTF-8 without BOM or declaration", "<r>\xC3\xA9</r>", XmlLoad::Parsed, "\xC3\xA9"},
       {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9</r>", XmlLoad::Parsed, "\xC3\xA9"},
@@ -270,8 +278,9 @@ TEST_F(XmlContract, FilesAreReadInTheEncodingOfTheirByteOrderMarkOrDeclaration) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto document = NewDocument();
-    ASSERT_EQ(document->LoadFile(File("encoded" + std::to_string(++n) + ".xml", c.bytes)), c.load);
-    if (c.load != XmlLoad::Parsed) continue;
+    const XmlLoad load = document->LoadFile(File("encoded" + std::to_string(++n) + ".xml", c.bytes));
+    EXPECT_EQ(load, c.load);
+    if (load != XmlLoad::Parsed || c.load != XmlLoad::Parsed) continue;
     auto root = Root(*document);
     ASSERT_TRUE(root);
     EXPECT_EQ(Narrow(root->NodeText()), c.text);
@@ -322,7 +331,11 @@ TEST_F(XmlContract, DocumentsNestedBeyondTheDepthLimitAreMalformed) {
   struct Case {
     int depth;
     XmlLoad load;
-  } cases[] = {{256, XmlLoad::Parsed}, {257, XmlLoad::Parsed}, {258, XmlLoad::Malformed}, {30000, XmlLoad::Malformed}};
+  } cases[] = {{256, XmlLoad::Parsed},
+               {257, XmlLoad::Parsed},
+               {258, XmlLoad::Malformed},
+               {300, XmlLoad::Malformed},
+               {30000, XmlLoad::Malformed}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.depth);
     std::string xml;

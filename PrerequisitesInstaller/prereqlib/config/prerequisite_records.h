@@ -2,7 +2,7 @@
 // prerequisite objects, the dialog and the query library. Copied by value.
 #pragma once
 
-#include <array>
+#include <vector>
 
 #include "os/types.h"
 
@@ -36,19 +36,40 @@ struct CXmlOperatingSystemInfo {
   os::Text Name, MajorVersion, MinorVersion, BuildNumber, ServicePackMajor, ServicePackMinor, ProductType, Condition;
 };
 
+// The entries of a FixedList: only those up to the highest one written take memory
+// (a record's lists are mostly empty, and a medium may define many records); an entry
+// never written reads as empty.
+template <typename T>
+class SparseEntries {
+ public:
+  // The entry at `index` for writing; the caller keeps `index` below the capacity.
+  T& operator[](std::size_t index) {
+    if (index >= used_.size()) used_.resize(index + 1);
+    return used_[index];
+  }
+  const T& operator[](std::size_t index) const {
+    static const T kEmpty{};
+    return index < used_.size() ? used_[index] : kEmpty;
+  }
+
+ private:
+  std::vector<T> used_;
+};
+
 // A list of fixed capacity, filled from index 0; entries beyond the capacity are
 // dropped, never written past the end.
 template <typename T, std::size_t N>
 struct FixedList {
   static constexpr std::size_t kCapacity = N;
-  std::array<T, N> entries{};
+  SparseEntries<T> entries;
 
   // The entry at `index`, or nullptr when the list holds no such entry.
   T* At(std::size_t index) { return index < N ? &entries[index] : nullptr; }
   // The entry at `index`; an empty one beyond the capacity.
   const T& operator[](std::size_t index) const {
+    const SparseEntries<T>& stored = entries;
     static const T kEmpty{};
-    return index < N ? entries[index] : kEmpty;
+    return index < N ? stored[index] : kEmpty;
   }
 };
 

@@ -64,3 +64,26 @@ std::vector<os::Text> SplitCommandLine(const os::Text& line) {
   }
   return args;
 }
+
+bool NeedsQuotes(const os::Text& parameter) {
+  return parameter.empty() || parameter.find_first_of(L" \t\"") != os::Text::npos;
+}
+
+os::Text QuoteParameter(const os::Text& parameter) {
+  if (!NeedsQuotes(parameter)) return parameter;
+  os::Text quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : parameter) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes count only before a quote: there they are doubled, and one more
+    // makes the quote itself literal.
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    quoted += c;
+    backslashes = 0;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
+}

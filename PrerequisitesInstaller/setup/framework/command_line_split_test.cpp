@@ -78,4 +78,31 @@ TEST(SplitCommandLine, DoubledQuoteInsideQuotesEndsTheStretch) {
   });
 }
 
+// The quoted form of a parameter, and the splitting gives the parameter back from it
+// (between other parameters, so that nothing runs over into its neighbours).
+TEST(QuoteParameter, TheSplittingGivesEachParameterBack) {
+  struct Case {
+    Text parameter, quoted;
+  } const cases[] = {
+      {L"plain", L"plain"},
+      {L"C:\\dir\\", L"C:\\dir\\"},  // backslashes without a quote to follow stay
+      {L"a b", L"\"a b\""},
+      {L"a\tb", L"\"a\tb\""},
+      {L"", L"\"\""},
+      {L"C:\\Program Files\\", L"\"C:\\Program Files\\\\\""},
+      {L"a \"b\" c", L"\"a \\\"b\\\" c\""},
+      {L"a\"", L"\"a\\\"\""},
+      {L"\"", L"\"\\\"\""},
+      {L"\"\"", L"\"\\\"\\\"\""},
+      {L"a\\\"b", L"\"a\\\\\\\"b\""},
+      {L"a\\\\ b\\\\", L"\"a\\\\ b\\\\\\\\\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parameter);
+    EXPECT_EQ(QuoteParameter(c.parameter), c.quoted);
+    EXPECT_THAT(SplitCommandLine(L"p x " + QuoteParameter(c.parameter) + L" y"),
+                ElementsAreArray(std::vector<Text>{L"p", L"x", c.parameter, L"y"}));
+  }
+}
+
 }  // namespace

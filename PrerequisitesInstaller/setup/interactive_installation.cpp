@@ -1,0 +1,82 @@
+// The installation loop behind the prerequisites dialog's OK button.
+#include "interactive_installation.h"
+
+#include <cwctype>
+#include <type_traits>
+
+#include "os/platform.h"
+#include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/process_launcher.h"
+#include "prereqlib/platform/string_table.h"
+#include "prereqlib/platform/text_format.h"
+#include "restart_resume.h"
+#include "setup_app.h"
+#include "setup_messages.h"
+
+bool g_bInstalling = false;
+bool g_bCancelRequested = false;
+
+namespace {
+
+enum class ListRule { Ini, Xml };
+
+bool IsDetectOnlyAndContinue(const CXmlPrerequisiteInfo* info) {
+  os::Text mechanism = info ? info->SearchMechanism : os::Text();
+  for (auto& c : mechanism) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+  return mechanism == L"DETECTONLYCHECKANDCONTINUE";
+}
+
+// One failed prerequisite: the user decides (Yes: next one; No: the run ends). `xml` is
+// the failed xml prerequisite's record, nullptr for a built-in one.
+void HandleFailure(const os::Text& message, bool interactive, const CXmlPrerequisiteInfo* xml) {
+  if (interactive) {
+    std::int32_t answer = os::UserInterface().MessageBox(message, GetProductDisplayName(),
+                                                         os::kMbYesNo | os::kMbIconWarning);
+    if (message == LoadResourceText(IDS_RESTART_REQUIRED) && answer == os::kIdYes) {
+      std::uint32_t exitCode = kNoExitCode;
+      RunProcess(InstallationRestartCommand(), true, exitCode, false);
+    }
+    DeleteRunOnceValue(kRunOnceValueName);
+    if (answer != os::kIdYes) throw CUserException();
+    return;
+  }
+  DeleteRunOnceValue(kRunOnceValueName);
+  if (xml && !IsDetectOnlyAndContinue(xml)) throw CUserException();
+}
+
+template <typename Prerequisite>
+void InstallEach(std::vector<std::unique_ptr<Prerequisite>>& list, bool interactive) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (g_bCancelRequested) continue;
+    Prerequisite& prerequisite = *list[i];
+    if (prerequisite.IsInstalled()) continue;
+    try {
+      prerequisite.Install();
+      DeleteRunOnceValue(kRunOnceValueName);
+    } catch (const CDescriptiveException& e) {
+      if constexpr (std::is_same_v<Prerequisite, CXmlPrerequisite>) {
+        CXmlPrerequisiteInfo info = prerequisite.GetInfo();
+        HandleFailure(e.GetMessage(), interactive, &info);
+      } else {
+        HandleFailure(e.GetMessage(), interactive, nullptr);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void CCorvaneSeturUvuvaraApp::InstallPrerequisitesInteractively(PrerequisiteLists& lists,
+                                                                const os::Text& /*extraArguments*/) {
+  g_bInstalling = true;
+  bool interactive = m_cmdInfo.m_bInteractive;
+  InstallEach(lists.m_iniList, interactive);
+  InstallEach(lists.m_visibleXmlList, interactive);
+  if (g_bCancelRequested) os::Processes().ExitProcess(0);
+  if (IsRebootRequired(m_szPrereqLogFile) == 0) return;
+  // A restart is pending: the user may restart now; the resume entry brings setup back
+  // after the logon to install what remains and the product.
+  std::int32_t answer = os::UserInterface().MessageBox(LoadResourceText(IDS_RESTART_PENDING_QUESTION),
+                                                       GetProductDisplayName(), os::kMbYesNo | os::kMbIconQuestion);
+  if (answer == os::kIdYes) RestartForResumeWithoutQuestion();
+}

@@ -1,0 +1,139 @@
+#include "product_installation.h"
+
+#include <cwctype>
+
+#include "os/platform.h"
+#include "prereqlib/config/config_files.h"
+#include "prereqlib/config/product_settings.h"
+#include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/log.h"
+#include "prereqlib/platform/os_info.h"
+#include "prereqlib/platform/path_text.h"
+#include "prereqlib/platform/process_launcher.h"
+#include "prereqlib/platform/string_table.h"
+#include "prereqlib/platform/text_format.h"
+#include "setup_app.h"
+
+namespace {
+
+constexpr wchar_t kOrigin[] = L"InstallTheProduct";
+constexpr wchar_t kProductOrigin[] = L"InstallProduct";
+constexpr std::size_t kPathCapacity = 260;
+constexpr wchar_t kPathTooLong[] =
+    L"The path of the product installer is longer than 259 characters, so it cannot be started:\n";
+
+struct ScriptExit {
+  std::uint32_t code;
+  StringId text;
+};
+
+// Windows Installer error codes a script installer may end with.
+constexpr ScriptExit kScriptExits[] = {
+    {1602, IDS_PRODUCT_CANCELLED_BY_USER},    {1636, IDS_PRODUCT_PATCH_MISSING},
+    {1603, IDS_PRODUCT_FATAL_ERROR},          {1618, IDS_PRODUCT_INSTALL_IN_PROGRESS},
+    {1635, IDS_PRODUCT_PATCH_OPEN_FAILED},    {1637, IDS_PRODUCT_PATCH_UNSUPPORTED},
+    {1642, IDS_PRODUCT_UPGRADE_PATCH_FAILED}, {1643, IDS_PRODUCT_PATCH_POLICY},
+};
+
+os::Text Trim(const os::Text& text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && std::iswspace(text[begin])) ++begin;
+  while (end > begin && std::iswspace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// The caption of the product installation's error box: here the ini file wins.
+os::Text ProductCaption() {
+  os::Text ini = GetIniConfigPath();
+  if (ConfigFileExists(ini)) return ReadIniSetting(ini, setting::kDisplayName);
+  os::Text xml = GetXmlConfigPath();
+  return ConfigFileExists(xml) ? ReadXmlSetting(xml, setting::kDisplayName) : os::Text();
+}
+
+}  // namespace
+
+os::Text ProductInstallerArguments(const os::Text& extraArguments) {
+  os::Text result;
+  bool quoted = false;
+  std::size_t backslashes = 0;
+  for (std::size_t i = 0; i < extraArguments.size(); ++i) {
+    wchar_t c = extraArguments[i];
+    bool startsArgument = i == 0 || IsBlank(extraArguments[i - 1]);
+    bool endsArgument =
+        i + 2 == extraArguments.size() || (i + 2 < extraArguments.size() && IsBlank(extraArguments[i + 2]));
+    if (!quoted && startsArgument && endsArgument && extraArguments.compare(i, 2, L"/s") == 0) {
+      result += L"/quiet";
+      ++i;
+      continue;
+    }
+    // A quote after an odd number of backslashes is a literal one, as the splitting
+    // reads it: it neither opens nor closes a quoted stretch.
+    if (c == L'"' && backslashes % 2 == 0) quoted = !quoted;
+    backslashes = c == L'\\' ? backslashes + 1 : 0;
+    result += c;
+  }
+  return result;
+}
+
+os::Text ScriptExitMessage(std::uint32_t exitCode) {
+  for (const ScriptExit& known : kScriptExits) {
+    if (known.code == exitCode) return LoadResourceText(known.text);
+  }
+  return FillPrintfFields(LoadResourceText(IDS_PRODUCT_EXIT_CODE),
+                          {std::to_wstring(static_cast<std::int32_t>(exitCode))});
+}
+
+void InstallProduct(const os::Text& logFile, const os::Text& installPath, const os::Text& arguments) {
+  os::Text path = UnquoteSpaces(Trim(installPath));
+  // A path that does not fit the buffer is refused rather than cut: a cut path would
+  // start another file or none.
+  if (path.size() >= kPathCapacity) throw CDescriptiveException(kPathTooLong + path);
+  os::Text quotedPath = L"\"" + path + L"\"";
+  os::Text extension = LowerCase(SplitPath(path).extension);
+  std::uint32_t exitCode = kNoExitCode;
+  if (extension == L".msi") {
+    RunMsiexec(quotedPath + arguments, false, exitCode);
+    return;
+  }
+  if (extension == L".vbs") {
+    // The script host runs in the background; its exit code is the installation's.
+    os::Text command = L"cscript /B " + quotedPath + (arguments.empty() ? L"" : L" " + arguments);
+    if (IsWow64()) {
+      RunHiddenProcessNoRedirection(command, true, exitCode);
+    } else {
+      RunHiddenProcess(command, true, exitCode);
+    }
+    if (exitCode != 0) WriteLog(logFile.c_str(), L"ERROR", kProductOrigin, ScriptExitMessage(exitCode).c_str());
+    return;
+  }
+  os::Text command = quotedPath + arguments;
+  if (IsWow64()) {
+    RunProcessNoRedirection(command, false, exitCode, false);
+  } else {
+    RunProcess(command, false, exitCode, false);
+  }
+}
+
+void CCorvaneSeturUvuvaraApp::InstallTheProduct() {
+  Log(L"INFO", kOrigin, L"Installing the product. ");
+  os::Text installationPath = ReadProductSetting(setting::kInstallationPath);
+  os::Text arguments = m_cmdInfo.m_strExtraArguments;
+  os::Text caption = ProductCaption();
+  Log(L"INFO", kOrigin, L"Command line - " + arguments);
+  arguments = ProductInstallerArguments(arguments);
+  try {
+    if (installationPath.empty()) return;
+    if (HasInstallOnlyPrerequisiteSwitch(arguments)) {
+      Log(L"INFO", kOrigin, L"Skip Product Installation because of commannd line param " + arguments);
+      return;
+    }
+    Log(L"INFO", kOrigin, L"Installation path " + installationPath);
+    InstallProduct(m_szLogFile, installationPath, arguments);
+  } catch (const CDescriptiveException& e) {
+    // Shown even in a silent run: the product was not started.
+    Log(L"INFO", kOrigin, e.GetMessage());
+    os::UserInterface().MessageBox(e.GetMessage(), caption, os::kMbOk);
+  }
+}

@@ -1,0 +1,90 @@
+// The silent installation of the prerequisites: the built-in ones of the ini file,
+// then those defined in the xml file, each judged on its own when it fails.
+#include <cwctype>
+
+#include "os/platform.h"
+#include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/process_launcher.h"
+#include "prereqlib/platform/string_table.h"
+#include "prereqlib/platform/text_format.h"
+#include "restart_resume.h"
+#include "setup_app.h"
+#include "setup_messages.h"
+
+namespace {
+
+constexpr wchar_t kOrigin[] = L"InstallPrerequisitesSilently";
+constexpr wchar_t kOptional[] = L"Prerequisite is optional. ";
+constexpr wchar_t kNotOptional[] = L"Prerequisite is not optional. ";
+constexpr wchar_t kDetectOnlyAndContinue[] = L"DETECTONLYCHECKANDCONTINUE";
+
+os::Text UpperCase(os::Text text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
+  return text;
+}
+
+bool IsHiddenFromUser(const CXmlPrerequisiteInfo& info) { return LowerCase(info.HideFromUser) == L"true"; }
+
+}  // namespace
+
+void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*extraArguments*/, bool hiddenOnly) {
+  if (!hiddenOnly) {
+    Log(L"INFO", kOrigin, L"Install prerequisites silently");
+    const std::size_t count = m_silentLists.m_iniList.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      CPrerequisite& prerequisite = *m_silentLists.m_iniList[i];
+      if (prerequisite.IsInstalled()) continue;
+      try {
+        Log(L"INFO", kOrigin, L"Installing prerquisite " + prerequisite.GetInfo().DisplayName);
+        prerequisite.InstallSilently();
+        DeleteRunOnceValue(kRunOnceValueName);
+      } catch (const CDescriptiveException& e) {
+        HandleSilentFailure(e.GetMessage(), nullptr);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < m_silentLists.m_xmlList.size(); ++i) {
+    CXmlPrerequisite& prerequisite = *m_silentLists.m_xmlList[i];
+    CXmlPrerequisiteInfo info = prerequisite.GetInfo();
+    if (info.Option.SkipInSilentMode == L"1") continue;
+    if (hiddenOnly && !IsHiddenFromUser(info)) continue;
+    if (prerequisite.IsInstalled()) continue;
+    try {
+      Log(L"INFO", kOrigin, L"Installing prerequisite " + info.Name);
+      prerequisite.InstallSilently();
+      DeleteRunOnceValue(kRunOnceValueName);
+    } catch (const CDescriptiveException& e) {
+      HandleSilentFailure(e.GetMessage(), &info);
+    }
+  }
+}
+
+void CCorvaneSeturUvuvaraApp::HandleSilentFailure(const os::Text& message, const CXmlPrerequisiteInfo* xml) {
+  Log(xml ? L"INFO" : L"ERROR", kOrigin, message);
+  if (m_cmdInfo.m_bInteractive) {
+    std::int32_t answer =
+        os::UserInterface().MessageBox(message, GetProductDisplayName(), os::kMbYesNo | os::kMbIconWarning);
+    bool restart = message == LoadResourceText(IDS_RESTART_REQUIRED);
+    if (restart && answer == os::kIdYes) {
+      try {
+        std::uint32_t exitCode = kNoExitCode;
+        RunProcess(InstallationRestartCommand(), true, exitCode, false);
+      } catch (const CDescriptiveException& e) {
+        // The restart could not be started; the user still chose to go on.
+        Log(L"ERROR", kOrigin, e.GetMessage());
+      }
+    }
+    if (xml && !(restart && answer != os::kIdYes)) Log(L"INFO", kOrigin, kOptional);
+    DeleteRunOnceValue(kRunOnceValueName);
+    if (answer != os::kIdYes) throw CUserException();
+    return;
+  }
+  if (!xml || UpperCase(xml->SearchMechanism) == kDetectOnlyAndContinue) {
+    if (xml) Log(L"INFO", kOrigin, kOptional);
+    DeleteRunOnceValue(kRunOnceValueName);
+    return;
+  }
+  Log(L"INFO", kOrigin, kNotOptional);
+  DeleteRunOnceValue(kRunOnceValueName);
+  throw CUserException();
+}

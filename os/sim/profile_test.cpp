@@ -1,0 +1,117 @@
+// The machine-profile loader with profiles that users get wrong: every mistake is a
+// ProfileError that names the reason, and the host folder of the half-built machine
+// is gone afterwards.
+#include "os/sim/profile.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBadProfiles = fs::path(RUVUVARA_SOURCE_DIR) / "tests" / "fixtures" / "bad-profiles";
+
+// Points the host's temporary folder, where every machine makes its own folder, at a
+// private folder for the test's lifetime, so that whatever stays behind can be seen.
+class PrivateTempFolder {
+ public:
+  PrivateTempFolder() : folder_(fs::temp_directory_path() / ("profile-test-" + std::to_string(::getpid()))) {
+    fs::create_directories(folder_);
+    if (const char* old = std::getenv("TMPDIR")) previous_ = old;
+    ::setenv("TMPDIR", folder_.c_str(), 1);
+  }
+  ~PrivateTempFolder() {
+    if (previous_) {
+      ::setenv("TMPDIR", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  std::vector<std::string> Left() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+    return names;
+  }
+  const fs::path& Path() const { return folder_; }
+
+ private:
+  fs::path folder_;
+  std::optional<std::string> previous_;
+};
+
+std::string ReasonOf(const std::function<void()>& load) {
+  try {
+    load();
+  } catch (const os::sim::ProfileError& e) {
+    return e.what();
+  }
+  return "(loaded)";
+}
+
+TEST(SimProfileErrors, TheFixturesAreRefusedWithTheirReasonAndLeaveNoHostFolder) {
+  struct Case {
+    const char* fixture;
+    std::string reason;
+  } const cases[] = {
+      {"drive_letter_empty.json", "a drive letter is one letter A to Z, not \"\""},
+      {"drives_not_an_object.json", "drives must be a JSON object"},
+      {"file_below_a_file.json", "cannot create the folder of C:\\a\\b: Not a directory"},
+      {"drive_on_a_file.json", "drive D: maps to " + (kBadProfiles / "drive_on_a_file.json").string() +
+                                   ", which is not a folder"},
+      {"file_name_too_long.json", "File name too long"},
+      {"not_json.json", "parse error"},
+      {"missing.json", "cannot read machine profile"},
+  };
+  PrivateTempFolder temp;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    std::string reason = ReasonOf([&] { os::sim::LoadProfile(kBadProfiles / c.fixture); });
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_EQ(temp.Left(), std::vector<std::string>{});
+  }
+}
+
+TEST(SimProfileErrors, MembersOfTheWrongKindAreRefusedWithTheirReason) {
+  struct Case {
+    const char* profile;
+    const char* reason;
+  } const cases[] = {
+      {R"([])", "a machine profile is a JSON object"},
+      {R"({"registry": {}})", "registry must be a JSON array"},
+      {R"({"files": []})", "files must be a JSON object"},
+      {R"({"drives": {"CD": "x"}})", "a drive letter is one letter A to Z, not \"CD\""},
+      {R"({"drives": {"1": "x"}})", "a drive letter is one letter A to Z, not \"1\""},
+      {R"({"shares": {"server": "x"}})", "a share is named \\\\server\\share, not \"server\""},
+      {R"({"programs": {"a.exe": {"events": {}}}})", "events must be a JSON array"},
+      {R"({"files": {"C:\\a": "text"}})", "malformed machine profile"},
+  };
+  PrivateTempFolder temp;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile);
+    std::string reason =
+        ReasonOf([&] { os::sim::MachineFromJson(nlohmann::json::parse(c.profile), temp.Path() / "base"); });
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_EQ(temp.Left(), std::vector<std::string>{});
+  }
+}
+
+TEST(SimProfileErrors, AMachineThatLoadedTakesItsHostFolderAlongWhenItGoes) {
+  PrivateTempFolder temp;
+  {
+    auto machine = os::sim::MachineFromJson(nlohmann::json::parse(R"({"files": {"C:\\a\\b.txt": {}}})"), temp.Path());
+    EXPECT_EQ(temp.Left().size(), 1u);
+  }
+  EXPECT_EQ(temp.Left(), std::vector<std::string>{});
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// The silent run on the real system (Wine on the build machine): a medium in the
+// temporary folder with Setup.exe, a ruvuvara.xml and real packages built by wixl.
+// Setup.exe /s installs the missing prerequisite through the system's msiexec, skips
+// the present one and starts the product package quietly; a failing prerequisite
+// package shows the failure rules in the log. What a test installed is removed again.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "os/platform.h"
+#include "os/sim/text.h"
+#include "os/win32/win32_platform.h"
+#include "prereqlib/platform/file_helpers.h"
+#include "prereqlib/platform/process_launcher.h"
+#include "prereqlib/platform/text_format.h"
+#include "silent_run_packages.h"
+
+namespace {
+
+using os::Text;
+using silent_run::RegistryPackage;
+
+const Text kFixtures = RUVUVARA_FIXTURE_DIR;
+constexpr std::uint32_t kProductWaitMilliseconds = 120000;
+
+Text LogName(const Text& title, const os::SystemTime& t) {
+  return title + L"_" + PadNumber(t.year, 4) + PadNumber(t.month, 2) + PadNumber(t.day, 2) + L"_" +
+         PadNumber(t.hour, 2) + PadNumber(t.minute, 2) + PadNumber(t.second, 2) + L".log";
+}
+
+// One generic prerequisite of ruvuvara.xml, installed from the prerequisites folder
+// with msiexec's quiet switch.
+std::string Prerequisite(const std::string& name, const std::string& mechanism, const std::string& detection,
+                         const std::string& package) {
+  return "<Prerequisite><Name>" + name + "</Name><SearchMechanism>" + mechanism + "</SearchMechanism>" + detection +
+         "<Installers><Installer><Path>" + package +
+         "</Path></Installer></Installers><CommandArguments><Silent>/qn</Silent></CommandArguments></Prerequisite>";
+}
+
+std::string FoundByUpgradeCode(const RegistryPackage& package) {
+  return "<UpgradeCode>" + os::sim::ToUtf8(package.upgradeCode) + "</UpgradeCode><Version><Major>1</Major></Version>";
+}
+
+std::string FoundByRegistry(const Text& registryName) {
+  return "<RegKeys><RegKey><Root>HKEY_LOCAL_MACHINE</Root><Key>SOFTWARE\\Ruvuvara\\" + os::sim::ToUtf8(registryName) +
+         "</Key><ValueName>Installed</ValueName><Type>REG_DWORD</Type><ExpectedValue>1</ExpectedValue>"
+         "<Condition>EQU</Condition></RegKey></RegKeys>";
+}
+
+class SilentRunOnWindows : public testing::Test {
+ protected:
+  SilentRunOnWindows() : use_(platform_) {
+    auto [temp, length] = os::Files().GetTempPath(260);
+    temp_ = temp;
+    medium_ = temp + L"ruvuvara-silent-" + std::to_wstring(os::System().GetTickCount());
+    os::Files().CreateDirectory(medium_);
+    os::Files().CreateDirectory(medium_ + L"\\prerequisites");
+    for (const RegistryPackage* package : {&silent_run::kRuntimeA, &silent_run::kRuntimeB, &silent_run::kProduct}) {
+      Uninstall(package->productCode);  // what an earlier, interrupted run left
+    }
+  }
+
+  ~SilentRunOnWindows() override {
+    for (const RegistryPackage* package : {&silent_run::kRuntimeA, &silent_run::kRuntimeB, &silent_run::kProduct}) {
+      Uninstall(package->productCode);
+    }
+    Uninstall(silent_run::kFailingProductCode);
+    DeleteFolderTree(medium_);
+    os::Files().RemoveDirectory(medium_);
+  }
+
+  static bool IsInstalled(const Text& productCode) {
+    return os::Installer().QueryProductState(productCode) == os::kInstallStateDefault;
+  }
+
+  static std::uint32_t Msiexec(const Text& arguments) {
+    std::uint32_t exitCode = kNoExitCode;
+    RunProcess(L"msiexec.exe " + arguments, true, exitCode, false);
+    return exitCode;
+  }
+
+  static void Uninstall(const Text& productCode) {
+    if (IsInstalled(productCode)) Msiexec(L"/x " + productCode + L" /qn");
+  }
+
+  void WriteFile(const Text& path, const std::string& content) {
+    auto file = os::Files().OpenForAppend(path);
+    ASSERT_TRUE(file);
+    file->Append(std::vector<std::uint8_t>(content.begin(), content.end()));
+  }
+
+  void CopyFixture(const Text& file, const Text& to) {
+    ASSERT_TRUE(os::Files().CopyFile(kFixtures + L"\\" + file, medium_ + L"\\" + to, false)) << os::sim::ToUtf8(file);
+  }
+
+  // The medium: setup under `program`, the product package and ruvuvara.xml with
+  // these prerequisites.
+  void Medium(const Text& program, const std::string& prerequisites) {
+    ASSERT_TRUE(os::Files().CopyFile(RUVUVARA_SETUP_PROGRAM, medium_ + L"\\" + program, false));
+    CopyFixture(silent_run::kProduct.file, silent_run::kProduct.file);
+    WriteFile(medium_ + L"\\ruvuvara.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Prerequisites><Product>"
+              "<DisplayName>Ruvuvara Silent Run</DisplayName><InstallationPath>" +
+                  os::sim::ToUtf8(silent_run::kProduct.file) +
+                  "</InstallationPath><PrerequisiteRelativePath>prerequisites\\</PrerequisiteRelativePath>"
+                  "</Product>" +
+                  prerequisites + "</Prerequisites>\r\n");
+  }
+
+  // Runs setup from the medium with /s; gives its log as text, one line per entry
+  // without the time stamp.
+  std::vector<std::string> RunSilently(const Text& program) {
+    os::SystemTime before = os::System().GetLocalTime();
+    std::uint32_t exitCode = kNoExitCode;
+    RunProcess(L"\"" + medium_ + L"\\" + program + L"\" /s", true, exitCode, true);
+    EXPECT_EQ(exitCode, 0u);
+    os::SystemTime after = os::System().GetLocalTime();
+    Text title = program.substr(0, program.rfind(L'.'));
+    std::vector<std::string> lines;
+    for (const auto& found : os::Files().Find(temp_ + title + L"_*.log")) {
+      if (found.name < LogName(title, before) || found.name > LogName(title, after)) continue;
+      auto bytes = os::Files().ReadAll(temp_ + found.name);
+      os::Files().DeleteFile(temp_ + found.name);
+      if (!bytes) continue;
+      Text text;
+      for (std::size_t i = 2; i + 1 < bytes->size(); i += 2)
+        text += static_cast<wchar_t>((*bytes)[i] | ((*bytes)[i + 1] << 8));
+      std::string all = os::sim::ToUtf8(ReplaceAll(text, L"\r\n", L"\n"));
+      // "[date time] " opens every entry; a message may hold line breaks of its own.
+      for (std::size_t at = all.find("] "); at != std::string::npos;) {
+        std::size_t next = all.find("\n[", at);
+        lines.push_back(all.substr(at + 2, (next == std::string::npos ? all.size() - 1 : next) - at - 2));
+        at = next == std::string::npos ? next : all.find("] ", next);
+      }
+    }
+    return lines;
+  }
+
+  // Waits for the product's installer, which setup starts and leaves running.
+  static bool WaitForInstalled(const Text& productCode) {
+    for (std::uint32_t waited = 0; waited < kProductWaitMilliseconds; waited += 250) {
+      if (IsInstalled(productCode)) return true;
+      os::System().Sleep(250);
+    }
+    return IsInstalled(productCode);
+  }
+
+  static Text UiLevel(const RegistryPackage& package) {
+    auto value = os::Registry().QueryValue(os::Hive::LocalMachine, Text(L"SOFTWARE\\Ruvuvara\\") + package.registryName,
+                                           L"UILevel", os::RegView::Key64);
+    if (!value) return L"";
+    Text text;
+    for (std::size_t i = 0; i + 1 < value->data.size(); i += 2) {
+      wchar_t c = static_cast<wchar_t>(value->data[i] | (value->data[i + 1] << 8));
+      if (c == L'\0') break;
+      text += c;
+    }
+    return text;
+  }
+
+  os::win32::Win32Platform platform_;
+  os::ScopedPlatform use_;
+  Text temp_, medium_;
+};
+
+TEST_F(SilentRunOnWindows, InstallsTheMissingPrerequisiteSkipsThePresentOneAndStartsTheProductQuietly) {
+  const RegistryPackage& a = silent_run::kRuntimeA;
+  const RegistryPackage& b = silent_run::kRuntimeB;
+  Medium(L"SilentRun.exe",
+         Prerequisite(os::sim::ToUtf8(a.name), "UPGRADECODECHECK", FoundByUpgradeCode(a), os::sim::ToUtf8(a.file)) +
+             Prerequisite(os::sim::ToUtf8(b.name), "REGISTRYCHECK", FoundByRegistry(b.registryName),
+                          os::sim::ToUtf8(b.file)));
+  CopyFixture(a.file, Text(L"prerequisites\\") + a.file);
+  CopyFixture(b.file, Text(L"prerequisites\\") + b.file);
+  // Runtime A is there already.
+  ASSERT_EQ(Msiexec(L"/i \"" + medium_ + L"\\prerequisites\\" + a.file + L"\" /qn"), 0u);
+  ASSERT_TRUE(IsInstalled(a.productCode));
+  ASSERT_FALSE(IsInstalled(b.productCode));
+
+  std::vector<std::string> log = RunSilently(L"SilentRun.exe");
+
+  EXPECT_TRUE(IsInstalled(b.productCode)) << "the missing prerequisite is installed before setup ends";
+  EXPECT_EQ(UiLevel(b), L"2") << "without any window";
+  ASSERT_TRUE(WaitForInstalled(silent_run::kProduct.productCode)) << "the product package was started";
+  EXPECT_EQ(UiLevel(silent_run::kProduct), L"2") << "/s reached the product as /quiet";
+  const std::string kMedium = os::sim::ToUtf8(medium_);
+  std::vector<std::string> expected = {
+      "INFO: (InitInstance) Installer is running in non-interactive mode.",
+      "INFO: (ReadXmlPrerequisiteItems) Reading prerequisite items from configuration xml",
+      "INFO: (ReadXmlPrerequisiteItems) Configuration xml file exists",
+      "INFO: (InstallPrerequisitesSilently) Install prerequisites silently",
+      "INFO: (InstallPrerequisitesSilently) Installing prerequisite Ruvuvara Test Runtime B",
+      "INFO: (InstallTheProduct) Installing the product. ",
+      "INFO: (InstallTheProduct) Command line -  /s",
+      "INFO: (InstallTheProduct) Installation path " + kMedium + "\\test_product.msi",
+  };
+  ASSERT_GE(log.size(), 1u);
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), expected);
+}
+
+TEST_F(SilentRunOnWindows, AFailingPrerequisitePackageFollowsTheFailureRules) {
+  const std::string kFailing = os::sim::ToUtf8(silent_run::kFailingPackage);
+  Medium(L"SilentFailure.exe",
+         Prerequisite("Optional Part", "DETECTONLYCHECKANDCONTINUE", FoundByRegistry(L"FailingPackage"), kFailing) +
+             Prerequisite("Required Part", "REGISTRYCHECK", FoundByRegistry(L"FailingPackage"), kFailing));
+  CopyFixture(silent_run::kFailingPackage, Text(L"prerequisites\\") + silent_run::kFailingPackage);
+
+  std::vector<std::string> log = RunSilently(L"SilentFailure.exe");
+
+  const std::string kFailed = "Unable to install \"" + os::sim::ToUtf8(medium_) + "\\prerequisites\\" + kFailing +
+                              "\" /qn.\nDo you want to continue?";
+  std::vector<std::string> expected = {
+      "INFO: (InitInstance) Installer is running in non-interactive mode.",
+      "INFO: (ReadXmlPrerequisiteItems) Reading prerequisite items from configuration xml",
+      "INFO: (ReadXmlPrerequisiteItems) Configuration xml file exists",
+      "INFO: (InstallPrerequisitesSilently) Install prerequisites silently",
+      "INFO: (InstallPrerequisitesSilently) Installing prerequisite Optional Part",
+      "INFO: (InstallPrerequisitesSilently) " + kFailed,
+      "INFO: (InstallPrerequisitesSilently) Prerequisite is optional. ",
+      "INFO: (InstallPrerequisitesSilently) Installing prerequisite Required Part",
+      "INFO: (InstallPrerequisitesSilently) " + kFailed,
+      "INFO: (InstallPrerequisitesSilently) Prerequisite is not optional. ",
+      "ERROR: (InitInstance) User exception",
+  };
+  ASSERT_GE(log.size(), 1u);
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), expected);
+  EXPECT_FALSE(IsInstalled(silent_run::kFailingProductCode)) << "the failed package rolled back";
+  EXPECT_FALSE(IsInstalled(silent_run::kProduct.productCode)) << "a required prerequisite failed: no product";
+}
+
+}  // namespace
