@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,37 @@ TEST(SimProfileErrors, AMachineThatLoadedTakesItsHostFolderAlongWhenItGoes) {
     EXPECT_EQ(temp.Left().size(), 1u);
   }
   EXPECT_EQ(temp.Left(), std::vector<std::string>{});
+}
+
+// The life of a Linux program: whatever ends it, the machine's host folder is gone
+// before it ends, and the exit code tells how it ended.
+TEST(SimProfileErrors, AProgramRunEndsWithItsCodeAndLeavesNoHostFolderWhateverEndsIt) {
+  struct Case {
+    const char* what;
+    const char* profile;  // the fixture in RUVUVARA_MACHINE; none: a default machine
+    std::function<int(os::sim::Machine&)> run;
+    int exitCode;
+  } const cases[] = {
+      {"a run that returns", nullptr, [](os::sim::Machine&) { return 5; }, 5},
+      {"the simulated ExitProcess", nullptr, [](os::sim::Machine& m) -> int { m.Processes().ExitProcess(7); }, 7},
+      {"an exception out of the run", nullptr,
+       [](os::sim::Machine&) -> int { throw std::runtime_error("no luck"); }, 3},
+      {"a profile that cannot be loaded", "drives_not_an_object.json", [](os::sim::Machine&) { return 0; }, 2},
+  };
+  PrivateTempFolder temp;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.profile) {
+      ::setenv("RUVUVARA_MACHINE", (kBadProfiles / c.profile).c_str(), 1);
+    } else {
+      ::unsetenv("RUVUVARA_MACHINE");
+    }
+    char name[] = "program";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(os::sim::RunOnSimulatedMachine("program", 1, argv, c.run), c.exitCode);
+    EXPECT_EQ(temp.Left(), std::vector<std::string>{});
+  }
+  ::unsetenv("RUVUVARA_MACHINE");
 }
 
 }  // namespace
