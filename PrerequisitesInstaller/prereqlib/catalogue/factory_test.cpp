@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <typeinfo>
 
+#include "prereqlib/catalogue/applications.h"
+#include "prereqlib/catalogue/dotnet_framework.h"
+#include "prereqlib/catalogue/visual_cpp_runtimes.h"
 #include "prereqlib/catalogue/windows_components.h"
 #include "prereqlib/platform/exceptions.h"
 #include "test_machine.h"
@@ -111,16 +115,51 @@ TEST(CreatePrerequisite, JavaIdentifiersSetTheRequiredVersion) {
   EXPECT_EQ(RequiredJreVersion(), L"1.5") << "only a Java identifier changes it";
 }
 
-TEST(CreatePrerequisite, MembersNotInThisProgramSayClearlyThatTheyAreMissing) {
+// Every identifier of the table, each spelt as a configuration names it.
+const wchar_t* const kEveryIdentifier[] = {
+    L"dotnet20downloadlink", L"dotnet11", L"dotnet20", L"wse20sp3", L"wse30", L"msi31", L"msxml3sp4", L"msxml6",
+    L"vc2005redist", L"vc2005_sp1_redist", L"trellis91p1623", L"mdac28", L"devicecontrol", L"iis_verification",
+    L"script_dbg", L"wscript_56_win2k", L"vc2008_redist", L"dotnet35", L"dotnet35_sp1", L"dotnet35_detect_only",
+    L"sql_server_express_2k5", L"vs2008_shell_sp1_isolated_redist", L"msade2007", L"vc2005_sp1_with_atl_fix_redist",
+    L"vc2008_sp1_with_atl_fix_redist", L"mstsc6_win2k3", L"vstor30", L"strawberry_perl_510", L"ostrasu",
+    L"dotnet35_sp1_detect_only", L"sql_server_express_2k8", L"msi45", L"vmplayer", L"vix", L"dotnet40_detect_only",
+    L"dotnet40", L"vc2010_redist", L"uac", L"vc2005_x64_redist", L"wicinstaller", L"jre1.6", L"vc2008_x64_redist",
+    L"vc2008_sp1_redist_v9030729", L"vc2010_x64_redist", L"vc2008_sp1_redist", L"vc2008_sp1_redist_x64_v9030729",
+};
+
+TEST(CreatePrerequisite, EveryIdentifierYieldsAMemberThatAnswersOnADefaultMachine) {
   TestMachine m;
-  auto prerequisite = CreatePrerequisite(L"dotnet35");
-  try {
-    prerequisite->IsInstalled();
-    FAIL();
-  } catch (const CDescriptiveException& e) {
-    EXPECT_NE(e.GetMessage().find(L"dotnet35"), os::Text::npos);
+  EXPECT_EQ(std::size(kEveryIdentifier), 46u);
+  for (const wchar_t* id : kEveryIdentifier) {
+    auto prerequisite = CreatePrerequisite(id);
+    EXPECT_NO_THROW(prerequisite->IsInstalled()) << id;
   }
-  EXPECT_THROW(prerequisite->InstallSilently(), CDescriptiveException);
+}
+
+TEST(CreatePrerequisite, EveryFamilyHasItsOwnClasses) {
+  TestMachine m;
+  struct Case {
+    const wchar_t* identifier;
+    const std::type_info& type;
+  } cases[] = {
+      {L"dotnet20downloadlink", typeid(CDotNetFramework20PrerequisiteDownloadLink)},
+      {L"dotnet40", typeid(CDotNetFramework40Prerequisite)},
+      {L"wicinstaller", typeid(WindowsImagingComponentPrerequisite)},
+      {L"vc2005_sp1_with_atl_fix_redist", typeid(CVC2005SP1WithAtlFixRedistPrerequisite)},
+      {L"vc2008_sp1_redist", typeid(CVC2008SP1WithAtlFixRedistPrerequisite)},
+      {L"vc2008_sp1_with_atl_fix_redist", typeid(CVC2008SP1WithAtlFixRedistPrerequisite)},
+      {L"vc2008_x64_redist_sp1", typeid(CVC2008Redistx64)},
+      {L"vc2008_sp1_redist_x64_v9030729", typeid(VC2008SP1WithAtlFixRedistPrerequisiteX64V9030729)},
+      {L"vc2010_x64_redist", typeid(VC2010Redistx64prerequisite)},
+      {L"msade2007", typeid(CAccessDatabaseEngine2007Prerequsite)},
+      {L"trellis91p1623", typeid(CTrellis91P1623PatchPrerequisite)},
+      {L"jre", typeid(CJREPrerequisite)},
+      {L"JRE1.6.0_20", typeid(CJREPrerequisite)},
+  };
+  for (const auto& c : cases) {
+    auto prerequisite = CreatePrerequisite(c.identifier);
+    EXPECT_EQ(typeid(*prerequisite), c.type) << c.identifier;
+  }
 }
 
 }  // namespace

@@ -16,8 +16,6 @@ namespace {
 
 using namespace exit_code;
 
-constexpr std::size_t kRegistryTextBytes = 1024;
-
 int CompareVersions(const std::array<std::uint32_t, 4>& actual, std::initializer_list<std::uint32_t> required) {
   std::size_t i = 0;
   for (std::uint32_t r : required) {
@@ -63,10 +61,11 @@ bool FileVersionAbove(const os::Text& path, std::initializer_list<std::uint32_t>
   return GetFileVersionNumbers(path, version) && CompareVersions(version, floor) > 0;
 }
 
-std::optional<os::Text> ReadLocalMachineString(const os::Text& subKey, const os::Text& valueName) {
+std::optional<os::Text> ReadLocalMachineString(const os::Text& subKey, const os::Text& valueName,
+                                               std::size_t bufferBytes) {
   auto value = os::Registry().QueryValue(os::Hive::LocalMachine, subKey, valueName, os::RegView::Default);
   // A value larger than the read buffer cannot be read (ERROR_MORE_DATA).
-  if (!value || value->data.size() > kRegistryTextBytes) return std::nullopt;
+  if (!value || value->data.size() > bufferBytes) return std::nullopt;
   os::Text text;
   for (std::size_t i = 0; i + 1 < value->data.size(); i += 2) {
     wchar_t c = static_cast<wchar_t>(value->data[i] | (value->data[i + 1] << 8));

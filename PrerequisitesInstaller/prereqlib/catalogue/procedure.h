@@ -25,8 +25,10 @@ bool VersionAtLeast(const std::array<std::uint32_t, 4>& version, std::initialize
 bool FileVersionAtLeast(const os::Text& path, std::initializer_list<std::uint32_t> minimum);
 bool FileVersionAbove(const os::Text& path, std::initializer_list<std::uint32_t> floor);
 // A text value of an HKEY_LOCAL_MACHINE key in the process's own view, read into a
-// buffer of 1,024 bytes; nullopt when the key or value cannot be read or does not fit.
-std::optional<os::Text> ReadLocalMachineString(const os::Text& subKey, const os::Text& valueName);
+// buffer of `bufferBytes` bytes; nullopt when the key or value cannot be read or does
+// not fit. The text ends at its first zero or at the end of the data.
+std::optional<os::Text> ReadLocalMachineString(const os::Text& subKey, const os::Text& valueName,
+                                               std::size_t bufferBytes = 1024);
 // Four numbers as "%d,%d,%d,%d" or "%d.%d.%d.%d" read them; missing ones are 0.
 std::array<std::int32_t, 4> ReadFourNumbers(const os::Text& text, wchar_t separator);
 

@@ -2,17 +2,7 @@
 // MSXML, MDAC, WSE, scripting, the Remote Desktop client, and the IIS and UAC checks.
 #pragma once
 
-#include "prereqlib/catalogue/prerequisite.h"
-
-#define RUVUVARA_DECLARE_PREREQUISITE(Class)                      \
-  class Class : public CPrerequisite {                            \
-   public:                                                        \
-    Class(os::Text displayName, os::Text description)             \
-        : CPrerequisite(std::move(displayName), std::move(description)) {} \
-    bool IsInstalled() override;                                  \
-    void Install() override;                                      \
-    void InstallSilently() override;                              \
-  }
+#include "prereqlib/catalogue/member_declaration.h"
 
 RUVUVARA_DECLARE_PREREQUISITE(CWindowsInstaller31Prerequisite);
 RUVUVARA_DECLARE_PREREQUISITE(CWindowsInstaller45Prerequisite);

@@ -437,14 +437,24 @@ TEST_F(PrerequisiteListsTest, DefinitionsWithUnusableValuesAreReadAndAskedSafely
   }
 }
 
+// A member whose detection raises, as one does when the system cannot be asked.
+class UndetectablePrerequisite : public CPrerequisite {
+ public:
+  UndetectablePrerequisite() : CPrerequisite(L"undetectable", L"") {}
+  bool IsInstalled() override { throw CDescriptiveException(L"Unable to retrieve operating system information."); }
+  void Install() override {}
+  void InstallSilently() override {}
+};
+
 TEST_F(PrerequisiteListsTest, MissingIniPrerequisitesAreCollectedInListOrder) {
   m.WithFileVersion(m.SystemFolder() + L"\\msxml6.dll", L"6.30.7601.17514");
-  m.WithFile(kIni, "[Prerequisites]\n1=script_dbg\n2=msxml6\n3=script_dbg\n4=dotnet20\n5=script_dbg\n");
+  m.WithFile(kIni, "[Prerequisites]\n1=script_dbg\n2=msxml6\n3=script_dbg\n4=script_dbg\n");
   PrerequisiteLists lists;
   LoadIniPrerequisites(lists);
-  ASSERT_EQ(lists.m_iniList.size(), 5u);
+  ASSERT_EQ(lists.m_iniList.size(), 4u);
+  // A member whose detection fails, fourth in the list: what came before it stays.
+  lists.m_iniList.insert(lists.m_iniList.begin() + 3, std::make_unique<UndetectablePrerequisite>());
   std::vector<CPrerequisiteInfo> missing = {{L"earlier", L""}};
-  // The .NET 2.0 member of this build raises when asked: what came before stays.
   EXPECT_THROW(CollectMissingPrerequisites(lists, missing), CDescriptiveException);
   std::vector<std::string> names;
   for (const auto& info : missing) names.push_back(os::sim::ToUtf8(info.DisplayName));

@@ -117,6 +117,13 @@ os::Text ReplaceSpacesWithUnderscores(const os::Text& text) { return ReplaceAll(
 void DeleteFolderTree(const os::Text& folder) {
   os::Text base = folder.empty() || folder.back() != L'\\' ? folder + L"\\" : folder;
   auto& files = os::Files();
+  // A link in the folder's place is removed as a link: what it points to is not ours.
+  os::Text link = base.substr(0, base.size() - 1);
+  auto attributes = files.GetAttributes(link).attributes;
+  if (attributes && (*attributes & os::kAttributeReparsePoint) != 0) {
+    files.RemoveDirectory(link);
+    return;
+  }
   for (const auto& entry : files.Find(base + L"*.*")) {
     if (entry.name == L"." || entry.name == L"..") continue;
     os::Text path = base + entry.name;

@@ -20,5 +20,7 @@ bool ReadLocalMachineDword(const os::Text& subKey, const os::Text& valueName, st
 std::uint32_t GetDriveTypeOfPath(const os::Text& path);
 bool IsRunningFromRemoteDrive();
 os::Text ReplaceSpacesWithUnderscores(const os::Text& text);
-// Deletes every file and sub-folder below `folder`; the folder itself stays.
+// Deletes every file and sub-folder below `folder`; the folder itself stays. Links
+// (junctions, symbolic links) are removed as links and never followed, the folder's
+// own place included.
 void DeleteFolderTree(const os::Text& folder);

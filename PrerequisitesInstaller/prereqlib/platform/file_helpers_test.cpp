@@ -126,6 +126,11 @@ TEST(FileHelpers, DeletingAFolderTreeKeepsTheFolderAndNeverFollowsLinks) {
   DeleteFolderTree(L"C:\\Work");
   EXPECT_EQ(m.Files().Find(L"C:\\Work\\*.*").size(), 2u) << "only . and ..";
   EXPECT_TRUE(FileExists(L"C:\\Precious\\keep.txt")) << "the linked folder's files stay";
+
+  // A link in the folder's own place goes as a link; what it points to stays whole.
+  std::filesystem::create_directory_symlink(m.HostPath(L"C:\\Precious"), m.HostPath(L"C:\\Extract"));
+  DeleteFolderTree(L"C:\\Extract\\");
+  EXPECT_FALSE(m.Files().GetAttributes(L"C:\\Extract").attributes.has_value());
   EXPECT_TRUE(FileExists(L"C:\\Precious\\keep.txt"));
 }
 
