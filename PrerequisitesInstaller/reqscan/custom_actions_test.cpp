@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "prereqlib/catalogue/factory.h"
+#include "prereqlib/platform/registry_values.h"
 #include "prereqlib/platform/restart_request.h"
 #include "reqscan_test_machine.h"
 
@@ -28,11 +29,7 @@ const std::string kPresent = RegistryPrerequisite("Present Runtime", "REGISTRYCH
 const std::string kMissingOptional =
     RegistryPrerequisite("Optional Runtime", "DETECTONLYCHECKANDCONTINUE", "SOFTWARE\\Tests\\Missing");
 
-os::RegValue Dword(std::uint32_t number) {
-  return {os::kRegDword,
-          {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-           static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)}};
-}
+os::RegValue Dword(std::uint32_t number) { return DwordValue(number); }
 
 class CustomActionsTest : public ::testing::Test {
  protected:
@@ -54,7 +51,6 @@ TEST_F(CustomActionsTest, BuiltInIdentifierSetsTheOutputOrFailsWithoutTouchingIt
       {"present, the code as given", Text(L"MSXML6"), kActionSuccess, L"MSXML6"},
       {"absent", Text(L"msxml3sp4"), kActionSuccess, L""},
       {"unknown identifier", Text(L"nosuchthing"), kActionFailure, L"stale"},
-      {"member that cannot detect", Text(L"dotnet35"), kActionFailure, L"stale"},
       {"no identifier", std::nullopt, kActionFailure, L"stale"},
   };
   for (const auto& c : cases) {

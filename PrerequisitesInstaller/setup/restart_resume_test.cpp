@@ -29,13 +29,7 @@ std::vector<json> Events(const os::sim::Machine& m, const std::string& kind) {
 std::optional<Text> RunValue(os::sim::Machine& m, os::Hive hive, const Text& name) {
   auto value = m.Registry().QueryValue(hive, kRun, name, os::RegView::Default);
   if (!value) return std::nullopt;
-  Text text;
-  for (std::size_t i = 0; i + 1 < value->data.size(); i += 2) {
-    wchar_t c = static_cast<wchar_t>(value->data[i] | (value->data[i + 1] << 8));
-    if (c == L'\0') break;
-    text += c;
-  }
-  return text;
+  return TextOf(*value);
 }
 
 // Runs RestartForResume; true when it ended the process (with exit code 0).

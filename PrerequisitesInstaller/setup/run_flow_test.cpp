@@ -137,13 +137,7 @@ class FlowMedium {
   std::optional<Text> RunValue(const Text& key, const Text& name) {
     auto value = m.Registry().QueryValue(os::Hive::CurrentUser, key, name, os::RegView::Default);
     if (!value) return std::nullopt;
-    Text text;
-    for (std::size_t i = 0; i + 1 < value->data.size(); i += 2) {
-      wchar_t c = static_cast<wchar_t>(value->data[i] | (value->data[i + 1] << 8));
-      if (c == L'\0') break;
-      text += c;
-    }
-    return text;
+    return TextOf(*value);
   }
 
   TestMachine m;

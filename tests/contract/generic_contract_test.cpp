@@ -10,6 +10,7 @@
 #include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/process_launcher.h"
+#include "prereqlib/platform/registry_values.h"
 #include "prereqlib/platform/restart_request.h"
 
 namespace {
@@ -18,14 +19,7 @@ using os::Text;
 
 const Text kKey = L"Software\\RuvuvaraContract\\Generic";
 
-os::RegValue Sz(const Text& text) {
-  os::RegValue v{os::kRegSz, {}};
-  for (wchar_t c : text + L'\0') {
-    v.data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    v.data.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
-  }
-  return v;
-}
+os::RegValue Sz(const Text& text) { return TextValue(text); }
 
 std::vector<bool>& Restarts() {
   static std::vector<bool> restarts;

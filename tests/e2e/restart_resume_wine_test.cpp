@@ -120,13 +120,7 @@ class RestartOnWindows : public testing::Test {
   std::optional<Text> ResumeEntry() {
     auto value = os::Registry().QueryValue(os::Hive::CurrentUser, kRun, L"OstraPrerequisite", os::RegView::Default);
     if (!value) return std::nullopt;
-    Text text;
-    for (std::size_t i = 0; i + 1 < value->data.size(); i += 2) {
-      wchar_t c = static_cast<wchar_t>(value->data[i] | (value->data[i + 1] << 8));
-      if (c == L'\0') break;
-      text += c;
-    }
-    return text;
+    return TextOf(*value);
   }
 
   os::win32::Win32Platform platform_;

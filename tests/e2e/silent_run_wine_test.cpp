@@ -13,6 +13,7 @@
 #include "os/win32/win32_platform.h"
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/process_launcher.h"
+#include "prereqlib/platform/registry_values.h"
 #include "prereqlib/platform/text_format.h"
 #include "silent_run_packages.h"
 
@@ -150,13 +151,7 @@ class SilentRunOnWindows : public testing::Test {
     auto value = os::Registry().QueryValue(os::Hive::LocalMachine, Text(L"SOFTWARE\\Ruvuvara\\") + package.registryName,
                                            L"UILevel", os::RegView::Key64);
     if (!value) return L"";
-    Text text;
-    for (std::size_t i = 0; i + 1 < value->data.size(); i += 2) {
-      wchar_t c = static_cast<wchar_t>(value->data[i] | (value->data[i + 1] << 8));
-      if (c == L'\0') break;
-      text += c;
-    }
-    return text;
+    return TextOf(*value);
   }
 
   os::win32::Win32Platform platform_;

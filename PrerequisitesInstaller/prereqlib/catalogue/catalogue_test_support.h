@@ -12,6 +12,7 @@
 #include "os/sim/text.h"
 #include "prereqlib/catalogue/factory.h"
 #include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/registry_values.h"
 #include "test_machine.h"
 
 namespace catalogue_test {
@@ -119,18 +120,7 @@ inline const Text kDiskFull =
     L"There is not enough disk space on your drive for the new files to be umcompressed and installed. Free space on "
     L"your hard drive and run the setup again.";
 
-inline os::RegValue Sz(const Text& text) {
-  os::RegValue value{os::kRegSz, {}};
-  for (wchar_t c : text + L'\0') {
-    value.data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    value.data.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
-  }
-  return value;
-}
-inline os::RegValue Dword(std::uint32_t number) {
-  return {os::kRegDword,
-          {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-           static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)}};
-}
+inline os::RegValue Sz(const Text& text) { return TextValue(text); }
+inline os::RegValue Dword(std::uint32_t number) { return DwordValue(number); }
 
 }  // namespace catalogue_test

@@ -9,6 +9,7 @@
 #include "prereqlib/platform/installer_exit_codes.h"
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/process_launcher.h"
+#include "prereqlib/platform/registry_values.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
 
@@ -66,13 +67,7 @@ std::optional<os::Text> ReadLocalMachineString(const os::Text& subKey, const os:
   auto value = os::Registry().QueryValue(os::Hive::LocalMachine, subKey, valueName, os::RegView::Default);
   // A value larger than the read buffer cannot be read (ERROR_MORE_DATA).
   if (!value || value->data.size() > bufferBytes) return std::nullopt;
-  os::Text text;
-  for (std::size_t i = 0; i + 1 < value->data.size(); i += 2) {
-    wchar_t c = static_cast<wchar_t>(value->data[i] | (value->data[i + 1] << 8));
-    if (c == L'\0') break;
-    text += c;
-  }
-  return text;
+  return TextOf(*value);
 }
 
 std::array<std::int32_t, 4> ReadFourNumbers(const os::Text& text, wchar_t separator) {

@@ -11,6 +11,7 @@
 #include "prereqlib/config/prerequisite_records.h"
 #include "prereqlib/generic/generic_product.h"
 #include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/registry_values.h"
 #include "test_machine.h"
 
 namespace generic_test {
@@ -42,20 +43,9 @@ inline CXmlPrerequisiteInfo Record(const Text& searchMechanism) {
   return info;
 }
 
-inline os::RegValue Sz(const Text& text) {
-  os::RegValue value{os::kRegSz, {}};
-  for (wchar_t c : text + L'\0') {
-    value.data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    value.data.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
-  }
-  return value;
-}
+inline os::RegValue Sz(const Text& text) { return TextValue(text); }
 
-inline os::RegValue Dword(std::uint32_t number) {
-  return {os::kRegDword,
-          {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-           static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)}};
-}
+inline os::RegValue Dword(std::uint32_t number) { return DwordValue(number); }
 
 // The journal entries of one kind.
 inline std::vector<nlohmann::json> Entries(const os::sim::Machine& m, const std::string& event) {

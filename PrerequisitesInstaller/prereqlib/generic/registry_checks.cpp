@@ -9,6 +9,7 @@
 #include "prereqlib/generic/version_parts.h"
 #include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/file_helpers.h"
+#include "prereqlib/platform/registry_values.h"
 #include "prereqlib/platform/text_format.h"
 #include "prereqlib/platform/version_compare.h"
 
@@ -97,13 +98,7 @@ std::optional<os::Text> ReadRegistryText(os::Hive hive, const os::Text& key, con
   auto value = registry.QueryValue(hive, opened, valueName, os::RegView::Default);
   // A value larger than the read buffer cannot be read (ERROR_MORE_DATA).
   if (!value || value->data.size() > kRegistryTextBytes) return std::nullopt;
-  os::Text text;
-  for (std::size_t i = 0; i + 1 < value->data.size(); i += 2) {
-    wchar_t c = static_cast<wchar_t>(value->data[i] | (value->data[i + 1] << 8));
-    if (c == L'\0') break;
-    text += c;
-  }
-  return text;
+  return TextOf(*value);
 }
 
 bool CheckRegistryKeys(const CXmlPrerequisiteInfo& info) {

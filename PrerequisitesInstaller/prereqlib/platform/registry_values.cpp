@@ -11,6 +11,16 @@ os::RegValue TextValue(const os::Text& text) {
   return value;
 }
 
+os::Text TextOf(const os::RegValue& value) {
+  os::Text text;
+  for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
+    wchar_t c = static_cast<wchar_t>(value.data[i] | (value.data[i + 1] << 8));
+    if (c == L'\0') break;
+    text += c;
+  }
+  return text;
+}
+
 os::RegValue DwordValue(std::uint32_t number) {
   return {os::kRegDword,
           {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
