@@ -76,6 +76,19 @@ bool IsOnNetworkDrive(const os::Text& exePath) {
   return exePath.rfind(L"\\\\", 0) == 0 || GetDriveTypeOfPath(exePath) == os::kDriveRemote;
 }
 
+// The hive whose Run key takes the resume entry. When the entry is there already, this
+// run is the resumed one: the entry is removed and no hive is given, so that the run
+// goes on instead of restarting again.
+std::optional<os::Hive> RunKeyForNewEntry() {
+  auto hive = OpenUserOrMachineKey(kRunKey);
+  if (!hive) return std::nullopt;
+  if (os::Registry().QueryValue(*hive, kRunKey, kResumeValueName, os::RegView::Default)) {
+    RemoveResumeEntry(kResumeValueName);
+    return std::nullopt;
+  }
+  return hive;
+}
+
 void RestartThroughNetworkWait(bool silent, bool ask, const os::Text& exePath) {
   os::Text shipped = GetSetupDirectory() + kShippedLinkwait;
   if (!FileExists(shipped)) {
@@ -84,12 +97,8 @@ void RestartThroughNetworkWait(bool silent, bool ask, const os::Text& exePath) {
   }
   os::Text temp = TempFolder();
   os::Files().CopyFile(shipped, temp + kLinkwaitCopy, false);
-  auto hive = OpenUserOrMachineKey(kRunKey);
+  auto hive = RunKeyForNewEntry();
   if (!hive) return;
-  if (os::Registry().QueryValue(*hive, kRunKey, kResumeValueName, os::RegView::Default)) {
-    RemoveResumeEntry(kResumeValueName);
-    return;
-  }
   os::Text caption = GetProductDisplayName();
   os::Text sleep = ReadProductSetting(setting::kSleepTime);
   if (ask) {
@@ -102,12 +111,8 @@ void RestartThroughNetworkWait(bool silent, bool ask, const os::Text& exePath) {
 }
 
 void RestartLocally(bool silent, bool ask, const os::Text& exePath) {
-  auto hive = OpenUserOrMachineKey(kRunKey);
+  auto hive = RunKeyForNewEntry();
   if (!hive) return;
-  if (os::Registry().QueryValue(*hive, kRunKey, kResumeValueName, os::RegView::Default)) {
-    RemoveResumeEntry(kResumeValueName);
-    return;
-  }
   os::Text caption = GetProductDisplayName();
   os::Text xml = GetXmlConfigPath();
   os::Text text = ConfigFileExists(xml) ? ReadXmlSetting(xml, setting::kRestartDialogMessage) : os::Text();
