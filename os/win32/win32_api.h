@@ -138,4 +138,19 @@ inline std::wstring SystemDirectory() {
       [](wchar_t* buffer, UINT size) { return ::GetSystemDirectoryW(buffer, size); });
 }
 
+// A function of a system library, which is mapped from the system folder when the
+// program has not mapped it yet: the programs import system libraries other than
+// kernel32 as delay-load imports, so GetModuleHandle alone may find none.
+template <typename Function>
+Function GetSystemProc(const wchar_t* library, const char* name) {
+  HMODULE module = ::GetModuleHandleW(library);
+  if (module == nullptr) {
+    const std::wstring folder = SystemDirectory();
+    if (folder.empty()) return nullptr;
+    const std::wstring path = folder + (folder.back() == L'\\' ? L"" : L"\\") + library;
+    module = ::LoadLibraryW(path.c_str());
+  }
+  return GetProc<Function>(module, name);
+}
+
 }  // namespace os::win32

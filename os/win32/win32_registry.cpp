@@ -93,8 +93,7 @@ class Win32Registry : public IRegistry {
     using RegDeleteKeyExFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
     const REGSAM flag = ViewFlag(view);
     if (flag != 0) {
-      const auto deleteKeyEx =
-          GetProc<RegDeleteKeyExFn>(::GetModuleHandleW(L"advapi32.dll"), "RegDeleteKeyExW");
+      const auto deleteKeyEx = GetSystemProc<RegDeleteKeyExFn>(L"advapi32.dll", "RegDeleteKeyExW");
       if (deleteKeyEx != nullptr) {
         return deleteKeyEx(Root(hive), subKey.c_str(), flag, 0) == ERROR_SUCCESS;
       }
