@@ -138,16 +138,31 @@ inline std::wstring SystemDirectory() {
       [](wchar_t* buffer, UINT size) { return ::GetSystemDirectoryW(buffer, size); });
 }
 
+// The full path of a library in the system folder; empty when the folder is unknown.
+inline std::wstring SystemLibraryPath(const wchar_t* library) {
+  const std::wstring folder = SystemDirectory();
+  if (folder.empty()) return {};
+  return folder + (folder.back() == L'\\' ? L"" : L"\\") + library;
+}
+
+// A system library that is no KnownDLL, loaded by its full path in the system folder (and
+// its own imports looked for beside it), never through the search order.
+inline UniqueLibrary LoadSystemLibrary(const wchar_t* library) {
+  const std::wstring path = SystemLibraryPath(library);
+  if (path.empty()) return UniqueLibrary();
+  return UniqueLibrary(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+}
+
 // A function of a system library, which is mapped from the system folder when the
 // program has not mapped it yet: the programs import system libraries other than
-// kernel32 as delay-load imports, so GetModuleHandle alone may find none.
+// kernel32 as delay-load imports, so GetModuleHandle alone may find none. The library
+// stays mapped for the rest of the run.
 template <typename Function>
 Function GetSystemProc(const wchar_t* library, const char* name) {
   HMODULE module = ::GetModuleHandleW(library);
   if (module == nullptr) {
-    const std::wstring folder = SystemDirectory();
-    if (folder.empty()) return nullptr;
-    const std::wstring path = folder + (folder.back() == L'\\' ? L"" : L"\\") + library;
+    const std::wstring path = SystemLibraryPath(library);
+    if (path.empty()) return nullptr;
     module = ::LoadLibraryW(path.c_str());
   }
   return GetProc<Function>(module, name);

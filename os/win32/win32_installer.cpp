@@ -92,11 +92,7 @@ class Win32Installer : public IInstaller {
   // maps it.
   const Api& Load() {
     std::call_once(loaded_, [this] {
-      const Text folder = SystemDirectory();
-      if (folder.empty()) return;
-      const Text path = folder + (folder.back() == L'\\' ? L"" : L"\\") + L"msi.dll";
-      api_.library = UniqueLibrary(
-          ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+      api_.library = LoadSystemLibrary(L"msi.dll");
       const HMODULE msi = api_.library.Get();
       api_.queryProductState = GetProc<QueryProductStateFn>(msi, "MsiQueryProductStateW");
       api_.enumRelatedProducts = GetProc<EnumRelatedProductsFn>(msi, "MsiEnumRelatedProductsW");

@@ -23,7 +23,7 @@ class Win32NetworkStatus : public INetworkStatus {
 
   void Load() {
     loaded_ = true;
-    library_ = UniqueLibrary(::LoadLibraryW((SystemDirectory() + L"\\sensapi.dll").c_str()));
+    library_ = LoadSystemLibrary(L"sensapi.dll");
     isNetworkAlive_ = GetProc<IsNetworkAliveFn>(library_.Get(), "IsNetworkAlive");
     if (isNetworkAlive_ == nullptr) loadError_ = ::GetLastError();
   }
