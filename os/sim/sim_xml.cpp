@@ -544,13 +544,21 @@ class SimXmlDocument : public IXmlDocument {
     auto host = m_.HostPath(path);
     std::ifstream in(host, std::ios::binary);
     if (host.empty() || !in) return Refuse();  // a missing file is a parse error too
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    auto text = DecodeFile(bytes);
-    return text ? Load(*text) : Refuse();
+    std::optional<std::string> utf8;
+    {
+      // The file's bytes and characters go before the parse, which keeps its own copy.
+      std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      auto text = DecodeFile(bytes);
+      if (text) utf8 = CheckedUtf8(*text);
+    }
+    return utf8 ? Parse(*utf8) : Refuse();
   }
 
   // The text is already characters: an encoding it declares plays no part.
-  XmlLoad LoadText(const Text& xml) override { return Load(TextCodePoints(xml)); }
+  XmlLoad LoadText(const Text& xml) override {
+    auto utf8 = CheckedUtf8(TextCodePoints(xml));
+    return utf8 ? Parse(*utf8) : Refuse();
+  }
 
   Text Serialize() override {
     std::ostringstream out;
@@ -578,23 +586,26 @@ class SimXmlDocument : public IXmlDocument {
   }
 
  private:
+  // The raw parse, entities left as written, for the rules pugixml does not check; its
+  // tree is gone before the document's own trees are built.
+  static bool WellFormed(const std::string& utf8) {
+    pugi::xml_document raw;
+    return raw.load_buffer(utf8.data(), utf8.size(), kParseOptions & ~pugi::parse_escapes, pugi::encoding_utf8) &&
+           NestingWithinLimit(raw) && DocumentWellFormed(raw);
+  }
+
   // A failed load leaves the document empty.
   XmlLoad Refuse() {
     tree_ = std::make_shared<LoadedTree>();
     return XmlLoad::Malformed;
   }
 
-  XmlLoad Load(const CodePoints& text) {
-    const auto utf8 = CheckedUtf8(text);
-    if (!utf8) return Refuse();
-    pugi::xml_document raw;
-    if (!raw.load_buffer(utf8->data(), utf8->size(), kParseOptions & ~pugi::parse_escapes, pugi::encoding_utf8) ||
-        !NestingWithinLimit(raw) || !DocumentWellFormed(raw)) {
-      return Refuse();
-    }
+  // UTF-8 text whose characters are all allowed in XML.
+  XmlLoad Parse(const std::string& utf8) {
+    if (!WellFormed(utf8)) return Refuse();
     auto tree = std::make_shared<LoadedTree>();
-    if (!tree->source.load_buffer(utf8->data(), utf8->size(), kParseOptions, pugi::encoding_utf8) ||
-        !tree->dom.load_buffer(utf8->data(), utf8->size(), kParseOptions, pugi::encoding_utf8)) {
+    if (!tree->source.load_buffer(utf8.data(), utf8.size(), kParseOptions, pugi::encoding_utf8) ||
+        !tree->dom.load_buffer(utf8.data(), utf8.size(), kParseOptions, pugi::encoding_utf8)) {
       return Refuse();
     }
     DropBlankText(*tree, tree->dom);
