@@ -65,7 +65,7 @@ class DialogTest : public testing::Test {
     m.WithFile(L"C:\\Media\\ruvuvara.xml",
                "<Prerequisites><Product><DisplayName>My Product</DisplayName>"
                "<InstallationPath>product.msi</InstallationPath></Product></Prerequisites>");
-    m.WithProgram(L"msiexec.exe", {0}).WithProgram(L"cmd.exe", {0});
+    m.WithProgram(L"msiexec.exe", {}).WithProgram(L"cmd.exe", {});
     m.WithValue(os::Hive::CurrentUser, kRun, kResumeValueName, TextValue(L"\"C:\\Media\\Setup.exe\""));
     m.commandLine = L"\"C:\\Media\\Setup.exe\"";
     app.m_pLists = std::make_unique<PrerequisiteLists>();
@@ -172,7 +172,7 @@ TEST_F(DialogTest, OkInstallsWhatIsStillMissingThenTheProductAndCloses) {
 
 TEST_F(DialogTest, CancelDuringAnInstallationLetsItFinishSkipsTheRestAndEndsTheProcess) {
   m.WithProgram(L"C:\\Media\\first.exe", {0, 500, false, {}, {{"button", os::kIdCancel}}});
-  m.WithProgram(L"C:\\Media\\second.exe", {0});
+  m.WithProgram(L"C:\\Media\\second.exe", {});
   auto& first = Add(L"First", false, Runs(L"C:\\Media\\first.exe"));
   auto& second = Add(L"Second", false, Runs(L"C:\\Media\\second.exe"));
   m.dialogActions = {{"button", os::kIdOk}};
@@ -204,7 +204,7 @@ TEST_F(DialogTest, FailuresAskTheUserAndARestartAnswerRestartsAndGoesOn) {
     fresh.WithFile(L"C:\\Media\\ruvuvara.xml",
                    "<Prerequisites><Product><DisplayName>My Product</DisplayName>"
                    "<InstallationPath>product.msi</InstallationPath></Product></Prerequisites>");
-    fresh.WithProgram(L"msiexec.exe", {0}).WithProgram(L"cmd.exe", {0});
+    fresh.WithProgram(L"msiexec.exe", {}).WithProgram(L"cmd.exe", {});
     fresh.WithMessageBoxAnswers({c.answer});
     fresh.dialogActions = {{"button", os::kIdOk}};
     g_bInstalling = g_bCancelRequested = false;

@@ -46,7 +46,7 @@ bool EndsProcess(bool silent) {
 class RestartForResumeTest : public testing::Test {
  protected:
   RestartForResumeTest() {
-    m.WithKey(os::Hive::CurrentUser, kRun).WithProgram(L"cmd.exe", {0});
+    m.WithKey(os::Hive::CurrentUser, kRun).WithProgram(L"cmd.exe", {});
     m.WithFile(L"C:\\Media\\Linkwait.bin", "tool");
   }
   // Setup at `path` (a file that exists).
@@ -75,7 +75,7 @@ TEST_F(RestartForResumeTest, TheResumeEntryStartsSetupOrTheNetworkWaitToolAgain)
   };
   for (const auto& c : cases) {
     TestMachine fresh;
-    fresh.WithKey(os::Hive::CurrentUser, kRun).WithProgram(L"cmd.exe", {0});
+    fresh.WithKey(os::Hive::CurrentUser, kRun).WithProgram(L"cmd.exe", {});
     std::filesystem::path network = fresh.HostPath(L"C:\\") / "network";
     std::filesystem::create_directories(network);
     fresh.WithDrive(L'Z', network, os::kDriveRemote).WithShare(L"\\\\server\\share", network);
@@ -156,7 +156,7 @@ TEST_F(RestartForResumeTest, TheNetworkVariantNeedsTheToolBesideSetupAndEndsWhen
 
 TEST_F(RestartForResumeTest, TheMachineRunKeyServesWhenTheUsersIsMissingAndWithoutEitherNothingHappens) {
   TestMachine fresh;
-  fresh.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe").WithProgram(L"cmd.exe", {0});
+  fresh.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe").WithProgram(L"cmd.exe", {});
   EXPECT_FALSE(EndsProcess(true));
   EXPECT_TRUE(Events(fresh, "processStart").empty());
   fresh.WithKey(os::Hive::LocalMachine, kRun);

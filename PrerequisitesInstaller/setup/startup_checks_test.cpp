@@ -168,7 +168,7 @@ TEST(StartupChecks, MissingMsxml6IsInstalledSilentlyBeforeTheConfigurationIsLook
   Prepare(m, false);
   m.Files().DeleteFile(L"C:\\Windows\\system32\\msxml6.dll");
   m.WithFile(L"C:\\Media\\ruvuvara.ini", kIni).WithFile(L"C:\\Media\\prerequisites\\msxml6\\msxml6.msi");
-  m.WithProgram(L"msiexec.exe", {0});
+  m.WithProgram(L"msiexec.exe", {});
   CCorvaneSeturUvuvaraApp app;
   app.InitInstance();
   auto starts = Events(m, "processStart");

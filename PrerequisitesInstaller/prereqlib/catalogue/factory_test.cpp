@@ -73,7 +73,8 @@ TEST(CreatePrerequisite, ClassesFollowTheTableOrderAndItsPrefixRules) {
   };
   for (const auto& c : cases) {
     auto prerequisite = CreatePrerequisite(c.identifier);
-    EXPECT_EQ(typeid(*prerequisite), c.type) << c.identifier;
+    const CPrerequisite& member = *prerequisite;
+    EXPECT_EQ(typeid(member), c.type) << c.identifier;
   }
   // Two requests give two independent objects.
   EXPECT_NE(CreatePrerequisite(L"uac").get(), CreatePrerequisite(L"uac").get());
@@ -158,7 +159,8 @@ TEST(CreatePrerequisite, EveryFamilyHasItsOwnClasses) {
   };
   for (const auto& c : cases) {
     auto prerequisite = CreatePrerequisite(c.identifier);
-    EXPECT_EQ(typeid(*prerequisite), c.type) << c.identifier;
+    const CPrerequisite& member = *prerequisite;
+    EXPECT_EQ(typeid(member), c.type) << c.identifier;
   }
 }
 

@@ -56,15 +56,21 @@ std::vector<std::string> DisplayNames(const PrerequisiteList& list) {
 const char kMsxml6[] = "Microsoft XML Core Services (MSXML) 6";
 const char kScriptDebugger[] = "Microsoft Script Debugger";
 
+// The class of a listed member (through a reference, so that typeid has no side effect).
+const std::type_info& TypeOf(const std::unique_ptr<CPrerequisite>& member) {
+  const CPrerequisite& object = *member;
+  return typeid(object);
+}
+
 TEST_F(PrerequisiteListsTest, IniEntriesKeepFileOrderAndOnlyTheirValueNamesThePrerequisite) {
   m.WithFile(kIni, "[Product]\nDisplayName=x\n[Prerequisites]\n2=msxml6\n1=script_dbg\nsame=MSXML6\nx=ms=xml=6\n");
   PrerequisiteLists lists;
   LoadIniPrerequisites(lists);
   ASSERT_EQ(lists.m_iniList.size(), 4u);
-  EXPECT_EQ(typeid(*lists.m_iniList[0]), typeid(CMSXML6Prerequisite));
-  EXPECT_EQ(typeid(*lists.m_iniList[1]), typeid(CScriptDebuggerPrerequisite));
-  EXPECT_EQ(typeid(*lists.m_iniList[2]), typeid(CMSXML6Prerequisite)) << "listed twice gives two objects";
-  EXPECT_EQ(typeid(*lists.m_iniList[3]), typeid(CMSXML6Prerequisite)) << "every further \"=\" is dropped";
+  EXPECT_EQ(TypeOf(lists.m_iniList[0]), typeid(CMSXML6Prerequisite));
+  EXPECT_EQ(TypeOf(lists.m_iniList[1]), typeid(CScriptDebuggerPrerequisite));
+  EXPECT_EQ(TypeOf(lists.m_iniList[2]), typeid(CMSXML6Prerequisite)) << "listed twice gives two objects";
+  EXPECT_EQ(TypeOf(lists.m_iniList[3]), typeid(CMSXML6Prerequisite)) << "every further \"=\" is dropped";
   EXPECT_NE(lists.m_iniList[0].get(), lists.m_iniList[2].get());
 
   LoadIniPrerequisites(lists);
