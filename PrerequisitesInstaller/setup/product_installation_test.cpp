@@ -20,8 +20,7 @@ const Text kLog = L"C:\\Temp\\Setup.log";
 
 // A program that ends with `exitCode` (or cannot be started at all).
 os::sim::Program Exits(std::uint32_t exitCode, bool startFails = false) {
-  os::sim::Program program;
-  program.exitCode = exitCode;
+  os::sim::Program program = Exiting(exitCode);
   program.startFails = startFails;
   return program;
 }

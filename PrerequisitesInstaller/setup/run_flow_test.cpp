@@ -26,13 +26,6 @@ const Text kProduct = L"msiexec.exe /i \"C:\\Media\\Product.msi\"";
 const Text kDialog = L"ERROR (InitInstance) Displaying list of prerequisites to be installed";
 const Text kAllPresent = L"INFO (InitInstance) All prerequisites are present, proceeding with product installation";
 
-// A program that ends with `exitCode`.
-os::sim::Program Exits(std::uint32_t exitCode) {
-  os::sim::Program program;
-  program.exitCode = exitCode;
-  return program;
-}
-
 // A prerequisite of the xml form, present once HKLM\SOFTWARE\Tests\<name> exists; its
 // installer C:\Media\prerequisites\<name>.exe creates it.
 std::string Prerequisite(const std::string& name, const std::string& more = "",
@@ -57,7 +50,7 @@ class FlowMedium {
     m.WithFile(L"C:\\Windows\\system32\\msxml6.dll")
         .WithFileVersion(L"C:\\Windows\\system32\\msxml6.dll", L"6.10.1129.0");
     m.WithKey(os::Hive::CurrentUser, kRun).WithKey(os::Hive::CurrentUser, kRunOnce);
-    m.WithProgram(L"msiexec.exe", Exits(0)).WithProgram(L"cmd.exe", Exits(0));
+    m.WithProgram(L"msiexec.exe", Exiting(0)).WithProgram(L"cmd.exe", Exiting(0));
   }
 
   void Xml(const std::string& prerequisites, const std::string& product = "") {
@@ -72,7 +65,7 @@ class FlowMedium {
   }
   // The installer of an xml prerequisite, exiting with `exitCode` (0 installs it).
   void Installer(const Text& name, std::uint32_t exitCode = 0) {
-    os::sim::Program program = Exits(exitCode);
+    os::sim::Program program = Exiting(exitCode);
     if (exitCode == 0) {
       program.effects.push_back([name](os::sim::Machine& machine) {
         machine.WithValue(os::Hive::LocalMachine, L"SOFTWARE\\Tests\\" + name, L"Installed", DwordValue(1));

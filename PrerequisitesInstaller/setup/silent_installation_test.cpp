@@ -29,13 +29,6 @@ const Text kScriptDebuggerCommand =
 const Text kMdac = kPrerequisites + L"mdac28\\mdac28.exe";
 const Text kRestartText = L"A restart is required to complete the installation.";
 
-// A program that ends with `exitCode`.
-os::sim::Program Exits(std::uint32_t exitCode) {
-  os::sim::Program program;
-  program.exitCode = exitCode;
-  return program;
-}
-
 Text Line(const Text& level, const Text& message) {
   return ReplaceAll(L"[07/14/11 09:03:27] " + level + L": (InstallPrerequisitesSilently) " + message + L"\n", L"\n",
                     L"\r\n");
@@ -92,7 +85,7 @@ class Medium {
   // An installer that exits with `exitCode`; on success it leaves the prerequisite
   // present. Either way it registers something to run once, as installers do.
   void Installer(const Text& path, std::uint32_t exitCode, std::function<void(os::sim::Machine&)> present) {
-    os::sim::Program program = Exits(exitCode);
+    os::sim::Program program = Exiting(exitCode);
     program.effects.push_back([exitCode, present](os::sim::Machine& machine) {
       if (exitCode == 0) present(machine);
       machine.WithValue(os::Hive::CurrentUser, kRunOnce, L"OrvSetup", TextValue(L"installer"));
@@ -182,7 +175,7 @@ TEST(SilentInstallation, EachFailureIsJudgedByItsKindAndTheMode) {
     // Two built-in prerequisites, then two xml ones; one of them fails.
     Medium setup;
     setup.app.m_cmdInfo.m_bInteractive = c.interactive;
-    setup.m.WithProgram(L"cmd.exe", Exits(0));
+    setup.m.WithProgram(L"cmd.exe", Exiting(0));
     if (c.answer) setup.m.WithMessageBoxAnswers({*c.answer});
     setup.AddBuiltIn(L"script_dbg");
     setup.AddBuiltIn(L"mdac28");

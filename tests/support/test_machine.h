@@ -6,6 +6,13 @@
 #include "os/sim/machine.h"
 #include "string_table_data.h"
 
+// A program that ends with this exit code.
+inline os::sim::Program Exiting(std::uint32_t exitCode) {
+  os::sim::Program program;
+  program.exitCode = exitCode;
+  return program;
+}
+
 class TestMachine : public os::sim::Machine {
  public:
   TestMachine() : guard_(*this) { WithStringTable(SetupStringTable()); }

@@ -304,8 +304,7 @@ class PlayerExtraction : public testing::Test {
 
   // The installer unpacks the package (and a file of its own) when it ends.
   os::sim::Program Extractor(std::uint32_t exitCode, const Text& into) {
-    os::sim::Program program;
-    program.exitCode = exitCode;
+    os::sim::Program program = Exiting(exitCode);
     program.effects.push_back([this, into](os::sim::Machine& machine) {
       staleAtExtraction = machine.Files().GetAttributes(into + L"stale.txt").attributes.has_value();
       machine.WithFile(into + L"vmware player.msi").WithFile(into + L"sub\\setup.ini");
@@ -314,8 +313,7 @@ class PlayerExtraction : public testing::Test {
   }
 
   os::sim::Program Msiexec(std::uint32_t exitCode, const Text& expectedPackage) {
-    os::sim::Program program;
-    program.exitCode = exitCode;
+    os::sim::Program program = Exiting(exitCode);
     program.effects.push_back([this, expectedPackage](os::sim::Machine& machine) {
       packageAtInstall = machine.Files().GetAttributes(expectedPackage).attributes.has_value();
     });
@@ -479,11 +477,8 @@ TEST(ApplicationOutcomes, EachMemberJudgesExitCodesByItsRule) {
     TestMachine m;
     Prepare(m, kWin7);
     m.userLanguage = c.language;
-    os::sim::Program program;
-    program.exitCode = c.exitCode;
-    m.WithFile(c.installer).WithProgram(c.program, program);
-    EXPECT_EQ(Outcome(c.identifier, c.mode), c.outcome)
-        << os::sim::ToUtf8(c.identifier) << (c.mode == Mode::Silent ? " silently" : "") << " exit " << c.exitCode;
+    m.WithFile(c.installer).WithProgram(c.program, Exiting(c.exitCode));
+    EXPECT_EQ(Outcome(c.identifier, c.mode), c.outcome) << Name(c.identifier, c.mode) << " exit " << c.exitCode;
   }
 }
 

@@ -70,6 +70,11 @@ const Text kSpacedPrerequisites = kSpacedMedia + L"prerequisites\\";
 
 enum class Mode { Interactive, Silent };
 
+// "<identifier>" or "<identifier> silently", for failure messages.
+inline std::string Name(const Text& identifier, Mode mode) {
+  return os::sim::ToUtf8(identifier) + (mode == Mode::Silent ? " silently" : "");
+}
+
 // "" when the operation returns, else the text it raises.
 inline Text Outcome(const Text& identifier, Mode mode) {
   auto prerequisite = CreatePrerequisite(identifier);

@@ -20,22 +20,11 @@ const Text kWicNeeded =
     L"'wic_x64_enu.exe' and 'wic_x86_enu.exe' files to the '..\\prerequisites\\dotnet40\\' folder. When the files are "
     L"present, the installer will continue installing WIC and then .NET 4.0 Framework.";
 
-std::string Name(const Text& identifier, Mode mode) {
-  return os::sim::ToUtf8(identifier) + (mode == Mode::Silent ? " silently" : "");
-}
-
 // The debugger output, line by line.
 std::vector<Text> DebugOutput(const TestMachine& m) {
   std::vector<Text> lines;
   for (const auto& entry : Entries(m, "debugOutput")) lines.push_back(os::sim::FromUtf8(entry.value("text", "")));
   return lines;
-}
-
-// A program with this exit code.
-os::sim::Program Exiting(std::uint32_t exitCode) {
-  os::sim::Program program;
-  program.exitCode = exitCode;
-  return program;
 }
 
 // Setup's restart-and-resume operation, replaced for a test by one that records its

@@ -32,8 +32,7 @@ os::sim::Effect RegistersJava(const Text& version, const Text& home) {
 }
 
 os::sim::Program JavaInstaller(std::uint32_t exitCode) {
-  os::sim::Program program;
-  program.exitCode = exitCode;
+  os::sim::Program program = Exiting(exitCode);
   program.effects.push_back(RegistersJava(L"1.6", kJavaHome));
   return program;
 }

@@ -373,9 +373,7 @@ TEST(VisualCppOutcomes, EachMemberJudgesExitCodesByItsRule) {
     Prepare(m, kWin7X64);
     m.WithFile(k.installer);
     for (const auto& e : exitCases) {
-      os::sim::Program program;
-      program.exitCode = e.exitCode;
-      m.WithProgram(k.program, program);
+      m.WithProgram(k.program, Exiting(e.exitCode));
       Judged interactive = k.ruleC ? e.cInteractive : e.aInteractive;
       Judged silent = k.ruleC ? e.cSilent : e.aSilent;
       EXPECT_EQ(Outcome(k.identifier, Mode::Interactive), JudgedText(interactive, k.installer, e.exitCode))

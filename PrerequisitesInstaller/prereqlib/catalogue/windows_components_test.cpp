@@ -624,11 +624,8 @@ TEST(WindowsComponentOutcomes, EachMemberJudgesExitCodesByItsRule) {
   for (const auto& c : cases) {
     TestMachine m;
     Prepare(m, c.system);
-    os::sim::Program program;
-    program.exitCode = c.exitCode;
-    m.WithFile(c.installer).WithProgram(c.program, program);
-    EXPECT_EQ(Outcome(c.identifier, c.mode), c.outcome)
-        << os::sim::ToUtf8(c.identifier) << (c.mode == Mode::Silent ? " silently" : "") << " exit " << c.exitCode;
+    m.WithFile(c.installer).WithProgram(c.program, Exiting(c.exitCode));
+    EXPECT_EQ(Outcome(c.identifier, c.mode), c.outcome) << Name(c.identifier, c.mode) << " exit " << c.exitCode;
   }
 }
 

@@ -38,9 +38,7 @@ class GenericInstallation : public testing::Test {
   }
 
   void ExitsWith(MediaMachine& m, std::uint32_t exitCode) {
-    os::sim::Program program;
-    program.exitCode = exitCode;
-    m.WithFile(kSetup).WithProgram(kSetup, program);
+    m.WithFile(kSetup).WithProgram(kSetup, Exiting(exitCode));
   }
 
  private:
@@ -105,9 +103,7 @@ TEST_F(GenericInstallation, ExitCodesDecideBetweenSuccessRestartAndTheirTexts) {
 TEST_F(GenericInstallation, NoRestartCountsOnlyInTheArgumentsOfALocatedFile) {
   MediaMachine m;
   const Text tool = L"C:\\Tools\\tool.exe";
-  os::sim::Program program;
-  program.exitCode = 3010;
-  m.WithFile(tool).WithProgram(tool, program);
+  m.WithFile(tool).WithProgram(tool, Exiting(3010));
   CXmlPrerequisiteInfo info = Runnable();
   info.Installers.entries[0].Path = tool;
   info.CommandArguments.Normal = L"/norestart";
