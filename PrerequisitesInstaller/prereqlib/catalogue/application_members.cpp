@@ -25,12 +25,6 @@ void InstallPackageWithBasicUI(const os::Text& path) {
   ApplyOutcome(OutcomeRule::A, InstallMode::Interactive, exitCode, path);
 }
 
-void InstallPackageQuietly(const os::Text& path) {
-  std::uint32_t exitCode = kNoExitCode;
-  RunMsiexecQuiet(path, true, exitCode);
-  ApplyOutcome(OutcomeRule::A, InstallMode::Silent, exitCode, path);
-}
-
 }  // namespace
 
 // --- SQL Server 2005 and 2008 Express: one command for both modes, judged by the

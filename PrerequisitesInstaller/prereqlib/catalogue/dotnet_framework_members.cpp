@@ -25,8 +25,6 @@ constexpr wchar_t kDotNet40Key[] = L"Software\\Microsoft\\NET Framework Setup\\N
 // The longest "windir" value the feature command takes (a MAX_PATH buffer).
 constexpr std::size_t kMaxWindowsFolder = 260;
 
-os::Text ProductDisplayNameFromIni() { return ReadIniSetting(GetIniConfigPath(), setting::kDisplayName); }
-
 // In a silent run no user can have cancelled, so 0x8007042B from these packages counts
 // as a failure with its code rather than as a cancel.
 void ApplyOutcomeSilentServiceCancelFails(OutcomeRule rule, InstallMode mode, std::uint32_t exitCode,
@@ -177,10 +175,7 @@ void CDotNetFramework11Prerequisite::Install() {
 }
 
 void CDotNetFramework11Prerequisite::InstallSilently() {
-  os::Text path = LocateInstaller(L"dotnet11\\", L"netfx.msi");
-  std::uint32_t exitCode = kNoExitCode;
-  RunMsiexecQuiet(path, true, exitCode);
-  ApplyOutcome(OutcomeRule::A, InstallMode::Silent, exitCode, path);
+  InstallPackageQuietly(LocateInstaller(L"dotnet11\\", L"netfx.msi"));
 }
 
 bool CDotNetFramework20Prerequisite::IsInstalled() { return LocalMachineKeyExists(kDotNet20Key); }

@@ -24,11 +24,11 @@ struct Text {
   os::Text Get() const { return fixed != nullptr ? os::Text(fixed) : LoadResourceText(id); }
 };
 
-using Maker = std::function<std::unique_ptr<CPrerequisite>(os::Text, os::Text, const os::Text&)>;
+using Maker = std::function<std::unique_ptr<CPrerequisite>(os::Text, os::Text)>;
 
 template <typename Class>
 Maker Make() {
-  return [](os::Text dn, os::Text d, const os::Text&) { return std::make_unique<Class>(std::move(dn), std::move(d)); };
+  return [](os::Text dn, os::Text d) { return std::make_unique<Class>(std::move(dn), std::move(d)); };
 }
 
 enum class Match { Exact, Prefix };
@@ -117,9 +117,9 @@ std::unique_ptr<CPrerequisite> CreatePrerequisite(const os::Text& identifier) {
     if (key == L"jre") {
       // "jre1.6.0_20" asks for 1.6: the three characters after "jre".
       g_requiredJreVersion = id.substr(3, 3);
-      return entry.make(id, L"JAVA Runtime Environment" + g_requiredJreVersion, id);
+      return entry.make(id, L"JAVA Runtime Environment" + g_requiredJreVersion);
     }
-    return entry.make(entry.displayName.Get(), entry.description.Get(), id);
+    return entry.make(entry.displayName.Get(), entry.description.Get());
   }
   throw CDescriptiveException(FillInserts(LoadResourceText(IDS_UNKNOWN_PREREQUISITE), {id}));
 }

@@ -28,9 +28,9 @@ int CompareVersions(const std::array<std::uint32_t, 4>& actual, std::initializer
 
 [[noreturn]] void Raise(const os::Text& text) { throw CDescriptiveException(text); }
 
-os::Text ProductDisplayNameFromIni() { return ReadIniSetting(GetIniConfigPath(), setting::kDisplayName); }
-
 }  // namespace
+
+os::Text ProductDisplayNameFromIni() { return ReadIniSetting(GetIniConfigPath(), setting::kDisplayName); }
 
 bool AnyProductInstalled(std::initializer_list<const wchar_t*> productCodes) {
   for (const wchar_t* code : productCodes) {
@@ -114,6 +114,12 @@ os::Text PathCommand(const os::Text& path, const os::Text& arguments) {
   // A path with blanks is quoted, so that Windows never splits it.
   bool needsQuotes = path.find_first_of(L" \t") != os::Text::npos && path.front() != L'"';
   return (needsQuotes ? L"\"" + path + L"\"" : path) + arguments;
+}
+
+void InstallPackageQuietly(const os::Text& path) {
+  std::uint32_t exitCode = kNoExitCode;
+  RunMsiexecQuiet(path, true, exitCode);
+  ApplyOutcome(OutcomeRule::A, InstallMode::Silent, exitCode, path);
 }
 
 void RunInstallerAndJudge(const os::Text& path, const os::Text& arguments, OutcomeRule rule, InstallMode mode) {

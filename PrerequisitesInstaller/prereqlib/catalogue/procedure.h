@@ -50,6 +50,13 @@ os::Text QuotedCommand(const os::Text& path, const os::Text& arguments);
 // The path as it is, then the argument text; a path with blanks is quoted.
 os::Text PathCommand(const os::Text& path, const os::Text& arguments = L"");
 
+// The product's display name from the ini file, as the members' messages name it.
+os::Text ProductDisplayNameFromIni();
+
+// Installs the package through msiexec without user interface, waits, and judges the
+// exit code by the silent column of rule A; messages name the package.
+void InstallPackageQuietly(const os::Text& path);
+
 // Runs "path arguments" (the path quoted when it has blanks), waits, and judges the
 // exit code by `rule`; messages name the path.
 void RunInstallerAndJudge(const os::Text& path, const os::Text& arguments, OutcomeRule rule, InstallMode mode);

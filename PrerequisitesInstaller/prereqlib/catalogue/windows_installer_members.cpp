@@ -14,13 +14,6 @@ void InstallPackageInProcess(const os::Text& subFolder, const os::Text& file) {
   InstallMsiPackage(LocateInstaller(subFolder, file), L"");
 }
 
-void InstallPackageQuietly(const os::Text& subFolder, const os::Text& file) {
-  os::Text path = LocateInstaller(subFolder, file);
-  std::uint32_t exitCode = kNoExitCode;
-  RunMsiexecQuiet(path, true, exitCode);
-  ApplyOutcome(OutcomeRule::A, InstallMode::Silent, exitCode, path);
-}
-
 // --- Windows Installer 3.1 ---
 
 os::Text Msi31File() {
@@ -114,11 +107,13 @@ void CWindowsInstaller45Prerequisite::InstallSilently() { InstallMsi45(InstallMo
 
 bool CMSXML3SP4Prerequisite::IsInstalled() { return FileVersionAtLeast(System32Path(L"msxml3.dll"), {8, 40, 9419}); }
 void CMSXML3SP4Prerequisite::Install() { InstallPackageInProcess(L"msxml3sp4\\", L"msxml3usa.msi"); }
-void CMSXML3SP4Prerequisite::InstallSilently() { InstallPackageQuietly(L"msxml3sp4\\", L"msxml3usa.msi"); }
+void CMSXML3SP4Prerequisite::InstallSilently() {
+  InstallPackageQuietly(LocateInstaller(L"msxml3sp4\\", L"msxml3usa.msi"));
+}
 
 bool CMSXML6Prerequisite::IsInstalled() { return FileVersionAtLeast(SystemFolderPath(L"msxml6.dll"), {6, 0, 3883}); }
 void CMSXML6Prerequisite::Install() { InstallPackageInProcess(L"msxml6\\", Msxml6File()); }
-void CMSXML6Prerequisite::InstallSilently() { InstallPackageQuietly(L"msxml6\\", Msxml6File()); }
+void CMSXML6Prerequisite::InstallSilently() { InstallPackageQuietly(LocateInstaller(L"msxml6\\", Msxml6File())); }
 
 bool CMDAC28Prerequisite::IsInstalled() {
   if (!os::Registry().KeyExists(os::Hive::LocalMachine, L"Software\\Microsoft\\DataAccess", os::RegView::Default)) {
@@ -142,8 +137,12 @@ bool CWSE20SP3Prerequisite::IsInstalled() {
   return AnyProductInstalled({L"{F3CA9611-CD42-4562-ADAB-A554CF8E17F1}", L"{6F396FFB-CC3A-4335-BC0B-2AEF38F4492C}"});
 }
 void CWSE20SP3Prerequisite::Install() { InstallPackageInProcess(L"wse20sp3\\", L"MicrosoftWSE2.0SP3Runtime.msi"); }
-void CWSE20SP3Prerequisite::InstallSilently() { InstallPackageQuietly(L"wse20sp3\\", L"MicrosoftWSE2.0SP3Runtime.msi"); }
+void CWSE20SP3Prerequisite::InstallSilently() {
+  InstallPackageQuietly(LocateInstaller(L"wse20sp3\\", L"MicrosoftWSE2.0SP3Runtime.msi"));
+}
 
 bool CWSE30Prerequisite::IsInstalled() { return AnyProductInstalled({L"{E3E71D07-CD27-46CB-8448-16D4FB29AA13}"}); }
 void CWSE30Prerequisite::Install() { InstallPackageInProcess(L"wse30\\", L"MicrosoftWSE3.0Runtime.msi"); }
-void CWSE30Prerequisite::InstallSilently() { InstallPackageQuietly(L"wse30\\", L"MicrosoftWSE3.0Runtime.msi"); }
+void CWSE30Prerequisite::InstallSilently() {
+  InstallPackageQuietly(LocateInstaller(L"wse30\\", L"MicrosoftWSE3.0Runtime.msi"));
+}
