@@ -5,9 +5,11 @@
 // runs for real.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,14 @@ TEST(SetupStart, ABrokenMachineProfileIsReportedAndNothingRuns) {
 
 #else
 
+// A UTF-16LE log's text with every "[MM/DD/YY HH:MM:SS]" stamp blanked.
+std::wstring WithoutStamps(const std::vector<std::uint8_t>& bytes) {
+  std::wstring text;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) text += static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
+  static const std::wregex stamp(L"\\[\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\]");
+  return std::regex_replace(text, stamp, L"[stamp]");
+}
+
 Text LogName(const os::SystemTime& t) {
   return L"My_Setup_" + PadNumber(t.year, 4) + PadNumber(t.month, 2) + PadNumber(t.day, 2) + L"_" +
          PadNumber(t.hour, 2) + PadNumber(t.minute, 2) + PadNumber(t.second, 2) + L".log";
@@ -155,7 +165,13 @@ TEST(SetupStart, NamesItsLogAfterItselfAndTheStartTime) {
   start.hour = static_cast<std::uint16_t>(std::stoi(stamp.substr(9, 2)));
   start.minute = static_cast<std::uint16_t>(std::stoi(stamp.substr(11, 2)));
   start.second = static_cast<std::uint16_t>(std::stoi(stamp.substr(13, 2)));
-  EXPECT_EQ(*bytes, ExpectedLog(path, start, 1));
+  // The first line carries the start time of the name; a later line may carry a later
+  // second when the run crosses a second boundary, so later stamps are compared blank.
+  const std::vector<std::uint8_t> expected = ExpectedLog(path, start, 1);
+  const std::size_t firstStamp = 2 + 2 * 19;  // the byte-order mark and "[MM/DD/YY HH:MM:SS]"
+  ASSERT_GE(bytes->size(), firstStamp);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + firstStamp, bytes->begin()));
+  EXPECT_EQ(WithoutStamps(*bytes), WithoutStamps(expected));
 
   files.DeleteFile(path);
   DeleteFolderTree(dir);
