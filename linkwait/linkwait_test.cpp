@@ -40,9 +40,9 @@ std::string Log(os::sim::Machine& m) {
 
 // The programs the cases start: on drive C:, in a folder with a blank, on a share.
 void PlacePrograms(os::sim::Machine& m) {
-  m.WithFile(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media Share\\Setup.exe");
+  m.WithProgram(L"C:\\Media\\Setup.exe", {}).WithProgram(L"C:\\Media Share\\Setup.exe", {});
   m.WithShare(L"\\\\server\\My Product", m.HostPath(L"C:\\ShareHost"));
-  m.WithFile(L"\\\\server\\My Product\\Setup.exe");
+  m.WithProgram(L"\\\\server\\My Product\\Setup.exe", {});
 }
 
 class LinkwaitTest : public testing::Test {

@@ -42,6 +42,9 @@ class IProcesses {
   virtual ~IProcesses() = default;
   // CreateProcessW; nullptr when the start fails.
   virtual std::unique_ptr<IRunningProcess> Start(const ProcessStart& start) = 0;
+  // The system's error code of the last Start that failed (GetLastError after
+  // CreateProcessW): ERROR_FILE_NOT_FOUND, ERROR_BAD_EXE_FORMAT, ...
+  virtual std::uint32_t LastStartError() = 0;
   // The raw command line of this process (GetCommandLineW).
   virtual Text GetCommandLine() = 0;
   // GetEnvironmentStringsW split into its NAME=value entries.

@@ -53,6 +53,8 @@ enum ErrorCode : std::uint32_t {
   kErrorPathNotFound = 3,
   kErrorAccessDenied = 5,
   kErrorInvalidParameter = 87,
+  kErrorBadExeFormat = 193,
+  kErrorDirectory = 267,
   kErrorMoreData = 234,
   kErrorNoMoreItems = 259,
   kErrorUnknownProduct = 1605,

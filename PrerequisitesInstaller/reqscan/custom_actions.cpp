@@ -2,7 +2,9 @@
 
 #include "msi_session.h"
 #include "os/platform.h"
+#include "prereqlib/generic/search_mechanisms.h"
 #include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/text_format.h"
 #include "prerequisite_query.h"
 #include "xml_definitions.h"
 
@@ -13,13 +15,6 @@ constexpr int kFullInterface = 5;
 // The debugger stop of every action: a plain box that waits until it is closed.
 void OfferDebuggerStop(const wchar_t* action) {
   if (IsDebugHookEnabled()) os::UserInterface().MessageBox(os::Text(action) + L" ready for debug", L"", os::kMbOk);
-}
-
-os::Text Upper(os::Text text) {
-  for (wchar_t& c : text) {
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-  }
-  return text;
 }
 
 }  // namespace
@@ -75,7 +70,7 @@ std::uint32_t IsPrerequisiteXmlInstalledAction(os::InstallerHandle install) {
     LogToMsi(L"Prerequisite " + name + L" is not installed.", install);
     SetMsiProperty(install, kIsXmlInstalledProperty, L"");
   }
-  if (Upper(searchMechanism) == L"DETECTONLYCHECKANDCONTINUE") {
+  if (UpperCase(searchMechanism) == mechanism::kDetectOnlyCheckAndContinue) {
     LogToMsi(L"Prerequisite " + name + L" is optional, user can ignore and continue.", install);
     if (level < kFullInterface) SetMsiProperty(install, kIsXmlInstalledProperty, name);
   } else {

@@ -130,13 +130,12 @@ TEST_F(CustomActionsTest, XmlPrerequisitesDecideTheOutputByTheLastOneAndTheLevel
        {L"Prerequisite  is not installed.", L"Prerequisite  is not optional and installation could not be continued."}},
       {"garbage", std::string("\x01\xff<<>>&&", 9), L"5", kActionSuccess, std::nullopt,
        {L"Prerequisite  is not installed.", L"Prerequisite  is not optional and installation could not be continued."}},
-      // Search mechanism keywords are compared exactly by the detection, so a keyword in
-      // another case is a detection error, not an optional prerequisite.
+      // Search mechanism keywords are compared ignoring case, so a mixed-case
+      // detect-only keyword makes a missing prerequisite optional.
       {"keyword in mixed case", RegistryPrerequisite("Mixed", "detectOnlyCheckAndContinue", "SOFTWARE\\Tests\\Missing"),
-       L"2", kActionFailure, std::nullopt,
-       {L"Checking for prerequisite Mixed",
-        L"Failed to check for prerequisite Mixed. Error returned is No search mechanism is defined for the "
-        L"prerequisite Mixed."}},
+       L"2", kActionSuccess, Text(L"Mixed"),
+       {L"Checking for prerequisite Mixed", L"Prerequisite Mixed is not installed.",
+        L"Prerequisite Mixed is optional, user can ignore and continue."}},
       {"detection error stops before later elements",
        "<Prerequisites><Prerequisite><Name>Broken</Name><SearchMechanism>REGISTRYCHECK</SearchMechanism>"
        "</Prerequisite>" + kPresent + "</Prerequisites>",

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "os/platform.h"
+#include "prereqlib/generic/search_mechanisms.h"
 #include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/string_table.h"
@@ -21,9 +22,7 @@ namespace {
 enum class ListRule { Ini, Xml };
 
 bool IsDetectOnlyAndContinue(const CXmlPrerequisiteInfo* info) {
-  os::Text mechanism = info ? info->SearchMechanism : os::Text();
-  for (auto& c : mechanism) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-  return mechanism == L"DETECTONLYCHECKANDCONTINUE";
+  return info && UpperCase(info->SearchMechanism) == mechanism::kDetectOnlyCheckAndContinue;
 }
 
 // One failed prerequisite: the user decides (Yes: next one; No: the run ends). `xml` is

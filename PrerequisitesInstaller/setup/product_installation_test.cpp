@@ -110,7 +110,7 @@ TEST(ProductInstallation, EachKindOfInstallerGetsItsCommandLine) {
     SCOPED_TRACE(c.what);
     ProductMedium medium(c.installationPath, c.arguments);
     if (c.wow64) medium.m.WithArchitecture(os::kArchitectureAmd64);
-    medium.m.WithFile(L"C:\\Media\\ProductSetup.exe")
+    medium.m.WithInstaller(L"C:\\Media\\ProductSetup.exe")
         .WithProgram(L"cscript.exe", Exits(0))
         .WithProgram(L"msiexec.exe", Exits(0));
     medium.app.InstallTheProduct();
@@ -213,7 +213,7 @@ TEST(ProductInstallation, WhatStartsNothingIsLoggedAndAFailureIsShownEvenInASile
                         "<Prerequisites><Product><DisplayName>Xml Product</DisplayName><InstallationPath>" +
                             c.installationPath + "</InstallationPath></Product></Prerequisites>");
     }
-    medium.m.WithFile(L"C:\\Media\\ProductSetup.exe").WithProgram(L"C:\\Media\\ProductSetup.exe", Exits(0, true));
+    medium.m.WithInstaller(L"C:\\Media\\ProductSetup.exe").WithProgram(L"C:\\Media\\ProductSetup.exe", Exits(0, true));
     medium.app.InstallTheProduct();
     EXPECT_EQ(medium.m.ReadUtf16Text(kLog), Opening(c.arguments) + c.logAfterOpening);
     EXPECT_EQ(medium.Boxes(), c.boxes);

@@ -54,14 +54,21 @@ void WriteResumeEntry(os::Hive hive, const os::Text& command) {
   PrintOutcome(true, "Success closing key.", "Error closing key.");
 }
 
+os::Text g_restartLogFile;
+
 // Runs the restart command and ends the process; the entry is written already, so the
-// run resumes at the next logon even when the restart could not be started.
+// run resumes at the next logon even when the restart could not be started. That
+// failure goes to the log, with the system's reason.
 [[noreturn]] void RestartAndEnd() {
+  os::Text command = RestartCommand();
   try {
     std::uint32_t exitCode = kNoExitCode;
-    RunProcess(RestartCommand(), true, exitCode, false);
-  } catch (const CDescriptiveException& e) {
-    os::System().OutputDebugString(e.GetMessage());
+    RunProcess(command, true, exitCode, false);
+  } catch (const CDescriptiveException&) {
+    os::Text line = FillPrintfFields(L"The restart command [%s] could not be started, error %d",
+                                     {command, std::to_wstring(os::Processes().LastStartError())});
+    WriteLog(g_restartLogFile.empty() ? nullptr : g_restartLogFile.c_str(), L"ERROR", L"RestartForResume",
+             line.c_str());
   }
   os::Processes().ExitProcess(0);
 }
@@ -174,6 +181,8 @@ void RestartAndResume(bool silent, bool ask) {
 }
 
 }  // namespace
+
+void SetRestartFailureLog(const os::Text& logFile) { g_restartLogFile = logFile; }
 
 void RestartForResume(bool silent) { RestartAndResume(silent, !silent); }
 

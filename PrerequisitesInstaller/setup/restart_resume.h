@@ -10,6 +10,8 @@
 inline constexpr wchar_t kResumeValueName[] = L"OstraPrerequisite";
 inline constexpr wchar_t kRunOnceValueName[] = L"OrvSetup";
 
+// The log that learns of a restart command that could not be started (the setup log).
+void SetRestartFailureLog(const os::Text& logFile);
 // Registers the resume entry and restarts Windows; ends the process then. Returns when
 // the entry existed already (it is removed: this run is the resumed one), when the
 // user chose to go on without a restart, or when the network wait tool is missing.

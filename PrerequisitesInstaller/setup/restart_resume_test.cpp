@@ -246,6 +246,12 @@ TEST(PendingRestart, RenamesOutsideConfigMsiNeedARestartAndAreLogged) {
       {"empty value", os::RegValue{os::kRegMultiSz, {}}, 0},
       {"only Config.Msi entries", MultiString({L"\\??\\C:\\Config.Msi\\1a.rbf", L"", L"\\??\\C:\\CONFIG.MSI\\x"}), 0},
       {"one unrelated entry", MultiString({L"\\??\\C:\\Config.Msi\\1a.rbf", L"\\??\\C:\\Windows\\x.dll", L""}), 1},
+      // A delete (source, empty destination) before a rename: the entries after the
+      // empty one still count.
+      {"rename after a delete",
+       MultiString({L"\\??\\C:\\Config.Msi\\1a.rbf", L"", L"\\??\\C:\\Temp\\old.dll", L"\\??\\C:\\Temp\\new.dll"}), 1},
+      {"several deletes under Config.Msi",
+       MultiString({L"\\??\\C:\\Config.Msi\\1a.rbf", L"", L"\\??\\C:\\Config.Msi\\2b.rbf", L""}), 0},
       {"text value", TextValue(L"\\??\\C:\\Config.Msi\\1a.rbf"), 1},
   };
   for (const auto& c : cases) {

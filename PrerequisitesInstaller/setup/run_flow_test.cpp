@@ -47,7 +47,7 @@ class FlowMedium {
   FlowMedium() {
     m.WithLocalTime({2011, 7, 4, 14, 9, 3, 27, 0});
     m.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe");
-    m.WithFile(L"C:\\Windows\\system32\\msxml6.dll")
+    m.WithInstaller(L"C:\\Windows\\system32\\msxml6.dll")
         .WithFileVersion(L"C:\\Windows\\system32\\msxml6.dll", L"6.10.1129.0");
     m.WithKey(os::Hive::CurrentUser, kRun).WithKey(os::Hive::CurrentUser, kRunOnce);
     m.WithProgram(L"msiexec.exe", Exiting(0)).WithProgram(L"cmd.exe", Exiting(0));
@@ -72,7 +72,7 @@ class FlowMedium {
       });
     }
     Text path = L"C:\\Media\\prerequisites\\" + name + L".exe";
-    m.WithFile(path).WithProgram(path, program);
+    m.WithInstaller(path).WithProgram(path, program);
   }
   void Present(const Text& name) {
     m.WithValue(os::Hive::LocalMachine, L"SOFTWARE\\Tests\\" + name, L"Installed", DwordValue(1));
@@ -255,7 +255,7 @@ TEST(RunFlow, ASilentRunInstallsWhatIsMissingAndThenTheProduct) {
   medium.Present(L"Tools");
   medium.Installer(L"Runtime");
   medium.Installer(L"Hidden");
-  medium.m.WithFile(L"C:\\Media\\prerequisites\\script_dbg\\ScriptDebuggerHandler.exe");
+  medium.m.WithInstaller(L"C:\\Media\\prerequisites\\script_dbg\\ScriptDebuggerHandler.exe");
   EXPECT_TRUE(medium.Run(L" /s INSTALLDIR=x"));
   EXPECT_EQ(medium.Log(), Join({L"INFO (InitInstance) Installer is running in non-interactive mode.",
                                 L"ERROR (ReadPrerequisiteItems) Reading prerequisite items from configuration ini",
@@ -328,7 +328,7 @@ TEST(RunFlow, EveryFailureEndsTheRunAfterItsLogLine) {
       {"silent, detection fails",
        L" /s",
        "",
-       Prerequisite("Runtime", "", "registrycheck"),
+       Prerequisite("Runtime", "", "REGCHECK"),
        0,
        {},
        {L"INFO (InitInstance) Installer is running in non-interactive mode.",
@@ -362,7 +362,7 @@ TEST(RunFlow, EveryFailureEndsTheRunAfterItsLogLine) {
       {"interactive, detection fails",
        L"",
        "",
-       Prerequisite("Runtime", "", "registrycheck"),
+       Prerequisite("Runtime", "", "REGCHECK"),
        0,
        {},
        {L"ERROR (InitInstance) " + kNoMechanism},

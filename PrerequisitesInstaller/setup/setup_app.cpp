@@ -5,6 +5,7 @@
 #include "prereqlib/platform/log.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
+#include "restart_resume.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ void CCorvaneSeturUvuvaraApp::NameLogFile() {
   }
   Log(L"INFO", L"InitInstance",
       L"Initializing " + title + L" application log, and the tempPath=" + m_szLogFile);
+  SetRestartFailureLog(m_szLogFile);
 }
 
 void CCorvaneSeturUvuvaraApp::Log(const wchar_t* level, const wchar_t* origin, const os::Text& message) {

@@ -11,7 +11,7 @@ class SetupStartUp : public testing::Test {
   SetupStartUp() {
     m.WithLocalTime({2011, 7, 4, 14, 9, 3, 27, 0});
     m.WithModulePath(L"C:\\Media\\My Setup.exe").WithFile(L"C:\\Media\\My Setup.exe");
-    m.WithFile(L"C:\\Windows\\system32\\msxml6.dll").WithFileVersion(L"C:\\Windows\\system32\\msxml6.dll", L"6.10.1129.0");
+    m.WithInstaller(L"C:\\Windows\\system32\\msxml6.dll").WithFileVersion(L"C:\\Windows\\system32\\msxml6.dll", L"6.10.1129.0");
     m.WithFile(L"C:\\Media\\ruvuvara.ini", "[Product]\nDisplayName=My Product\n");
     m.commandLine = L"\"C:\\Media\\My Setup.exe\" /s";
   }

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "os/platform.h"
+#include "prereqlib/generic/search_mechanisms.h"
 #include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/string_table.h"
@@ -16,12 +17,6 @@ namespace {
 constexpr wchar_t kOrigin[] = L"InstallPrerequisitesSilently";
 constexpr wchar_t kOptional[] = L"Prerequisite is optional. ";
 constexpr wchar_t kNotOptional[] = L"Prerequisite is not optional. ";
-constexpr wchar_t kDetectOnlyAndContinue[] = L"DETECTONLYCHECKANDCONTINUE";
-
-os::Text UpperCase(os::Text text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
-  return text;
-}
 
 bool IsHiddenFromUser(const CXmlPrerequisiteInfo& info) { return LowerCase(info.HideFromUser) == L"true"; }
 
@@ -66,20 +61,17 @@ void CCorvaneSeturUvuvaraApp::HandleSilentFailure(const os::Text& message, const
         os::UserInterface().MessageBox(message, GetProductDisplayName(), os::kMbYesNo | os::kMbIconWarning);
     bool restart = message == LoadResourceText(IDS_RESTART_REQUIRED);
     if (restart && answer == os::kIdYes) {
-      try {
-        std::uint32_t exitCode = kNoExitCode;
-        RunProcess(InstallationRestartCommand(), true, exitCode, false);
-      } catch (const CDescriptiveException& e) {
-        // The restart could not be started; the user still chose to go on.
-        Log(L"ERROR", kOrigin, e.GetMessage());
-      }
+      // A restart that cannot be started ends this handling: its message reaches the
+      // caller like any other installation error.
+      std::uint32_t exitCode = kNoExitCode;
+      RunProcess(InstallationRestartCommand(), true, exitCode, false);
     }
     if (xml && !(restart && answer != os::kIdYes)) Log(L"INFO", kOrigin, kOptional);
     DeleteRunOnceValue(kRunOnceValueName);
     if (answer != os::kIdYes) throw CUserException();
     return;
   }
-  if (!xml || UpperCase(xml->SearchMechanism) == kDetectOnlyAndContinue) {
+  if (!xml || UpperCase(xml->SearchMechanism) == mechanism::kDetectOnlyCheckAndContinue) {
     if (xml) Log(L"INFO", kOrigin, kOptional);
     DeleteRunOnceValue(kRunOnceValueName);
     return;

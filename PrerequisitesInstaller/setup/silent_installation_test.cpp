@@ -90,7 +90,7 @@ class Medium {
       if (exitCode == 0) present(machine);
       machine.WithValue(os::Hive::CurrentUser, kRunOnce, L"OrvSetup", TextValue(L"installer"));
     });
-    m.WithFile(path).WithProgram(path, program);
+    m.WithInstaller(path).WithProgram(path, program);
   }
 
   void GenericInstaller(const Text& name, std::uint32_t exitCode) {

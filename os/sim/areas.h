@@ -51,6 +51,7 @@ class Machine::SimProcesses : public IProcesses {
  public:
   explicit SimProcesses(Machine& m) : m_(m) {}
   std::unique_ptr<IRunningProcess> Start(const ProcessStart& start) override;
+  std::uint32_t LastStartError() override { return lastStartError_; }
   Text GetCommandLine() override;
   std::vector<Text> GetEnvironmentStrings() override;
   std::optional<Text> GetEnvironmentVariable(const Text& name) override;
@@ -58,7 +59,10 @@ class Machine::SimProcesses : public IProcesses {
   [[noreturn]] void ExitProcess(std::uint32_t exitCode) override;
 
  private:
+  std::uint32_t StartError(const ProcessStart& start, const Text& program);
+
   Machine& m_;
+  std::uint32_t lastStartError_ = kErrorSuccess;
 };
 
 class Machine::SimSystem : public ISystem {

@@ -192,7 +192,24 @@ Machine& Machine::WithPackage(const Text& path, const Package& package) {
 }
 
 Machine& Machine::WithProgram(const Text& pathOrName, const Program& program) {
-  programs[Lower(pathOrName)] = program;
+  bool systemTool = pathOrName.find_first_of(L"\\/:") == Text::npos;
+  Text path = systemTool ? SystemFolder() + L"\\" + pathOrName : pathOrName;
+  auto place = [this](const Text& file) {
+    std::error_code error;
+    if (!std::filesystem::exists(HostPath(file), error)) WithFile(file, "program");
+  };
+  if (systemTool) {
+    // A system tool ships in the native system folder and, on 64-bit Windows, in the
+    // 32-bit one that WOW64 redirects to.
+    bool redirectionDisabled = fsRedirectionDisabled;
+    fsRedirectionDisabled = true;
+    place(path);
+    if (nativeArchitecture != kArchitectureIntel) place(windowsFolder + L"\\SysWOW64\\" + pathOrName);
+    fsRedirectionDisabled = redirectionDisabled;
+  } else {
+    place(path);
+  }
+  programs[Lower(path)] = program;
   return *this;
 }
 

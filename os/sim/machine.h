@@ -169,6 +169,8 @@ class Machine : public IPlatform {
   Machine& WithKey(Hive hive, const Text& key, RegView view = RegView::Default);
   Machine& WithProduct(const Product& product);
   Machine& WithPackage(const Text& path, const Package& package);
+  // A program file at `pathOrName` (a bare file name: in the system folder), created
+  // when missing. Only such files start: any other file is no program.
   Machine& WithProgram(const Text& pathOrName, const Program& program);
   Machine& WithMessageBoxAnswers(std::vector<std::int32_t> answers);
   Machine& WithLocalTime(const SystemTime& time);
@@ -226,7 +228,7 @@ class Machine : public IPlatform {
   std::set<Text> deniedPaths;                    // lower-case paths: access denied
   std::set<std::pair<Hive, Text>> readOnlyKeys;  // (hive, lower-case key): not writable
   std::map<Text, Package> packages;              // lower-case path
-  std::map<Text, Program> programs;              // lower-case full path or file name
+  std::map<Text, Program> programs;              // lower-case full path
   std::vector<std::int32_t> messageBoxAnswers;
   std::map<InstallerHandle, os::sim::InstallerSession> installerSessions;
   std::map<InstallerHandle, std::vector<Text>> installerRecords;  // fields 0..n

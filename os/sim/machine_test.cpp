@@ -11,6 +11,7 @@ namespace {
 
 using os::Hive;
 using os::RegView;
+using os::Text;
 using os::sim::Machine;
 
 os::RegValue Dword(std::uint32_t v) { return {os::kRegDword, {std::uint8_t(v), 0, 0, 0}}; }
@@ -71,7 +72,7 @@ TEST(SimProcesses, ProgramsRunForTheirTimeDeliverTheirEventsAndApplyTheirEffects
   installer.runMilliseconds = 25;
   installer.events = {{"button", 2}};
   installer.effects = {[](Machine& machine) { machine.WithProduct({L"{P}", os::kInstallStateDefault, L"1.0", L"", L""}); }};
-  m.WithProgram(L"setup.exe", installer);
+  m.WithProgram(L"C:\\Media\\Setup.exe", installer);
   std::vector<int> pressed;
   m.messageHandler = [&](const os::sim::UiEvent& e) { pressed.push_back(e.control); };
 
@@ -88,12 +89,41 @@ TEST(SimProcesses, ProgramsRunForTheirTimeDeliverTheirEventsAndApplyTheirEffects
   EXPECT_EQ(m.ticks, 25u);
   EXPECT_EQ(m.products.count(L"{p}"), 1u);
 
-  EXPECT_FALSE(m.Processes().Start({std::nullopt, L"C:\\nowhere\\x.exe"})) << "no such file";
-  m.WithFile(L"C:\\Tools\\any.exe");
-  auto plain = m.Processes().Start({std::nullopt, L"C:\\Tools\\any.exe"});
-  ASSERT_TRUE(plain);
-  EXPECT_EQ(plain->Wait(0), os::WaitResult::Signaled);
-  EXPECT_EQ(plain->ExitCode(), 0u);
+}
+
+// Only the file at exactly the named path starts, and only when it is a program; the
+// reasons are the ones CreateProcessW gives.
+TEST(SimProcesses, OnlyAProgramAtTheExactPathStarts) {
+  Machine m;
+  m.WithProgram(L"C:\\Tools\\tool.exe", {}).WithProgram(L"cmd.exe", {});
+  m.WithFile(L"C:\\Other\\tool.exe").WithFile(L"C:\\Tools\\package.msi").WithFile(L"C:\\Tools\\notes.txt");
+  struct Case {
+    std::optional<Text> applicationName;
+    Text commandLine;
+    std::optional<Text> workingFolder;
+    std::uint32_t error;
+  } cases[] = {
+      {L"C:\\Tools\\tool.exe", L"tool /q", std::nullopt, os::kErrorSuccess},
+      {std::nullopt, L"\"C:\\TOOLS\\Tool.exe\" /q", std::nullopt, os::kErrorSuccess},
+      {std::nullopt, L"C:\\Tools\\tool /q", std::nullopt, os::kErrorSuccess},  // ".exe" added
+      {std::nullopt, L"cmd /c exit", std::nullopt, os::kErrorSuccess},           // the system folder's
+      {L"C:\\Tools\\tool", L"tool", std::nullopt, os::kErrorFileNotFound},     // nothing added
+      {L"C:\\Other\\tool.exe", L"x", std::nullopt, os::kErrorBadExeFormat},    // the same name elsewhere
+      {L"C:\\Tools\\package.msi", L"x", std::nullopt, os::kErrorBadExeFormat},
+      {L"C:\\Tools\\notes.txt", L"x", std::nullopt, os::kErrorBadExeFormat},
+      {L"C:\\Tools\\missing.exe", L"x", std::nullopt, os::kErrorFileNotFound},
+      {L"C:\\Nowhere\\x.exe", L"x", std::nullopt, os::kErrorPathNotFound},
+      {L"C:\\Tools\\tool.exe", L"x", L"C:\\Nowhere", os::kErrorDirectory},
+  };
+  for (const auto& c : cases) {
+    os::ProcessStart start{c.applicationName, c.commandLine};
+    start.workingFolder = c.workingFolder;
+    auto process = m.Processes().Start(start);
+    EXPECT_EQ(process != nullptr, c.error == os::kErrorSuccess) << os::sim::ToUtf8(c.commandLine);
+    if (!process) {
+      EXPECT_EQ(m.Processes().LastStartError(), c.error) << os::sim::ToUtf8(c.commandLine);
+    }
+  }
 }
 
 TEST(SimClock, RollsOverDaysMonthsAndYears) {

@@ -8,23 +8,32 @@ namespace {
 
 constexpr std::uint32_t kStillActive = 259;
 
-// The program a command line names: the quoted text, or the text up to the first blank.
-Text ProgramOf(const ProcessStart& start) {
+Text FileNameOf(const Text& path) {
+  std::size_t slash = path.find_last_of(L"\\/");
+  return slash == Text::npos ? path : path.substr(slash + 1);
+}
+
+// The file CreateProcessW starts: the application name exactly as given (Windows adds
+// nothing to it); without one, the command line's program (the quoted text, or the
+// text up to the first blank) with ".exe" added when its name has none, and a name
+// without a folder taken from the system folder.
+Text ProgramOf(const ProcessStart& start, const Text& systemFolder) {
   if (start.applicationName) return *start.applicationName;
   const Text& line = start.commandLine;
   std::size_t begin = line.find_first_not_of(L" \t");
   if (begin == Text::npos) return {};
+  Text program;
   if (line[begin] == L'"') {
     std::size_t end = line.find(L'"', begin + 1);
-    return line.substr(begin + 1, end == Text::npos ? Text::npos : end - begin - 1);
+    program = line.substr(begin + 1, end == Text::npos ? Text::npos : end - begin - 1);
+  } else {
+    std::size_t end = line.find_first_of(L" \t", begin);
+    program = line.substr(begin, end == Text::npos ? Text::npos : end - begin);
   }
-  std::size_t end = line.find_first_of(L" \t", begin);
-  return line.substr(begin, end == Text::npos ? Text::npos : end - begin);
-}
-
-Text FileNameOf(const Text& path) {
-  std::size_t slash = path.find_last_of(L"\\/");
-  return slash == Text::npos ? path : path.substr(slash + 1);
+  if (program.empty()) return program;
+  if (FileNameOf(program).find(L'.') == Text::npos) program += L".exe";
+  if (program.find_first_of(L"\\/:") == Text::npos) program = systemFolder + L"\\" + program;
+  return program;
 }
 
 class SimRunningProcess : public IRunningProcess {
@@ -74,8 +83,27 @@ class SimRunningProcess : public IRunningProcess {
 
 }  // namespace
 
+// Why CreateProcessW refuses to start `program` on this machine; kErrorSuccess when it
+// starts. Only a file that exists at exactly that path and that the machine knows as a
+// program is one; any other file (a package, a text) is no program.
+std::uint32_t Machine::SimProcesses::StartError(const ProcessStart& start, const Text& program) {
+  std::error_code ec;
+  auto host = m_.HostPath(program);
+  if (host.empty() || !std::filesystem::is_directory(host.parent_path(), ec)) return kErrorPathNotFound;
+  if (!std::filesystem::exists(host, ec)) return kErrorFileNotFound;
+  if (std::filesystem::is_directory(host, ec)) return kErrorAccessDenied;
+  auto known = m_.programs.find(Lower(program));
+  if (known == m_.programs.end()) return kErrorBadExeFormat;
+  if (known->second.startFails) return kErrorAccessDenied;
+  if (start.workingFolder) {
+    auto folder = m_.HostPath(*start.workingFolder);
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return kErrorDirectory;
+  }
+  return kErrorSuccess;
+}
+
 std::unique_ptr<IRunningProcess> Machine::SimProcesses::Start(const ProcessStart& start) {
-  Text program = ProgramOf(start);
+  Text program = ProgramOf(start, m_.SystemFolder());
   nlohmann::json entry = {{"event", "processStart"},
                           {"commandLine", ToUtf8(start.commandLine)},
                           {"inheritHandles", start.inheritHandles},
@@ -94,28 +122,16 @@ std::unique_ptr<IRunningProcess> Machine::SimProcesses::Start(const ProcessStart
     entry["addedEnvironment"] = added;
   }
 
-  auto known = m_.programs.find(Lower(program));
-  if (known == m_.programs.end()) known = m_.programs.find(Lower(FileNameOf(program)));
-  Program behaviour;
-  bool startable = false;
-  if (known != m_.programs.end()) {
-    behaviour = known->second;
-    startable = !behaviour.startFails;
-  } else {
-    // An unknown program starts when its file exists, and ends at once with 0.
-    std::error_code ec;
-    auto host = m_.HostPath(program);
-    startable = !host.empty() && std::filesystem::is_regular_file(host, ec);
-  }
-  if (startable && start.workingFolder) {
-    std::error_code ec;
-    auto folder = m_.HostPath(*start.workingFolder);
-    startable = !folder.empty() && std::filesystem::is_directory(folder, ec);
-  }
-  entry["started"] = startable;
+  std::uint32_t error = StartError(start, program);
+  entry["started"] = error == kErrorSuccess;
+  if (error != kErrorSuccess) entry["error"] = error;
   m_.Record(entry);
-  if (!startable) return nullptr;
+  if (error != kErrorSuccess) {
+    lastStartError_ = error;
+    return nullptr;
+  }
 
+  Program behaviour = m_.programs.at(Lower(program));
   m_.started.push_back({start, program});
   for (const auto& event : behaviour.events) m_.pendingEvents.push_back(event);
   return std::make_unique<SimRunningProcess>(m_, behaviour, program);

@@ -76,11 +76,14 @@ class Win32Processes : public IProcesses {
                           start.creationFlags, start.environment ? environment.data() : nullptr,
                           start.workingFolder ? start.workingFolder->c_str() : nullptr, &startup,
                           &info)) {
+      lastStartError_ = ::GetLastError();
       return nullptr;
     }
     UniqueHandle thread(info.hThread);
     return std::make_unique<Win32RunningProcess>(UniqueHandle(info.hProcess));
   }
+
+  std::uint32_t LastStartError() override { return lastStartError_; }
 
   Text GetCommandLine() override { return ::GetCommandLineW(); }
 
@@ -116,6 +119,9 @@ class Win32Processes : public IProcesses {
   }
 
   [[noreturn]] void ExitProcess(std::uint32_t exitCode) override { ::ExitProcess(exitCode); }
+
+ private:
+  std::uint32_t lastStartError_ = ERROR_SUCCESS;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "os/platform.h"
 #include "os/sim/machine.h"
+#include "os/sim/text.h"
 #include "string_table_data.h"
 
 // A program that ends with this exit code.
@@ -16,6 +17,19 @@ inline os::sim::Program Exiting(std::uint32_t exitCode) {
 class TestMachine : public os::sim::Machine {
  public:
   TestMachine() : guard_(*this) { WithStringTable(SetupStringTable()); }
+
+  // An installer file: a program (ending with `program`) when its name ends in ".exe",
+  // any other file (a package, a script, an update) as a plain file, which Windows
+  // would refuse to start itself.
+  TestMachine& WithInstaller(const os::Text& path, const os::sim::Program& program = {}) {
+    bool exe = path.size() >= 4 && os::sim::Lower(path.substr(path.size() - 4)) == L".exe";
+    if (exe) {
+      WithProgram(path, program);
+    } else {
+      WithFile(path);
+    }
+    return *this;
+  }
 
   // A UTF-16LE file's text after its byte-order mark; empty when it cannot be read.
   os::Text ReadUtf16Text(const os::Text& path) {

@@ -138,7 +138,7 @@ TEST(ApplicationCommands, EachMemberRunsItsInstallerWithItsArguments) {
     TestMachine m;
     Prepare(m, kWin7);
     m.userLanguage = k.language;
-    m.WithFile(k.installer).WithProgram(L"msiexec.exe", {});
+    m.WithInstaller(k.installer).WithProgram(L"msiexec.exe", {});
     std::string what = os::sim::ToUtf8(k.identifier) + " from " + os::sim::ToUtf8(k.installer);
     EXPECT_EQ(Outcome(k.identifier, Mode::Interactive), L"") << what;
     EXPECT_EQ(Starts(m), k.interactive) << what;
@@ -176,7 +176,7 @@ TEST(ApplicationCommands, AMediaFolderWithABlankIsQuotedInPathCommands) {
   for (const auto& c : cases) {
     TestMachine m;
     Prepare(m, kWin7, kSpacedMedia);
-    m.WithFile(c.installer);
+    m.WithInstaller(c.installer);
     EXPECT_EQ(Outcome(c.identifier, c.mode), L"") << os::sim::ToUtf8(c.identifier);
     EXPECT_EQ(Starts(m), std::vector<Text>{c.commandLine}) << os::sim::ToUtf8(c.identifier);
     ASSERT_EQ(Programs(m).size(), 1u);
@@ -211,7 +211,7 @@ TEST(ApplicationCommands, TheAccessEngineTakesTheFileOfTheUsersLanguageAndNoOthe
     TestMachine m;
     Prepare(m, kWin7);
     m.userLanguage = c.language;
-    m.WithFile(p + c.onMedium).WithProgram(L"msiexec.exe", {});
+    m.WithInstaller(p + c.onMedium).WithProgram(L"msiexec.exe", {});
     Outcome(L"msade2007", Mode::Interactive);
     EXPECT_EQ(Starts(m), std::vector<Text>{c.commandLine}) << c.language;
   }
@@ -270,10 +270,10 @@ TEST(DevelopmentEnvironmentCheck, AVisualStudio2008BelowSp1StopsTheShellInstalla
     for (Mode mode : {Mode::Interactive, Mode::Silent}) {
       TestMachine m;
       Prepare(m, kWin7);
-      m.WithFile(installer);
+      m.WithInstaller(installer);
       if (c.keyExists) m.WithKey(os::Hive::LocalMachine, key);
       if (c.installDir) m.WithValue(os::Hive::LocalMachine, key, L"InstallDir", Sz(*c.installDir));
-      if (!c.devenv.empty()) c.version ? m.WithFileVersion(c.devenv, c.version) : m.WithFile(c.devenv);
+      if (!c.devenv.empty()) c.version ? m.WithFileVersion(c.devenv, c.version) : m.WithInstaller(c.devenv);
       EXPECT_EQ(Outcome(L"vs2008_shell_sp1_isolated_redist", mode), c.runs ? L"" : refused) << c.note;
       EXPECT_EQ(Programs(m).size(), c.runs ? 1u : 0u) << c.note;
     }
@@ -285,7 +285,7 @@ TEST(DevelopmentEnvironmentCheck, TheKeyIsReadInTheProcesssOwnRegistryView) {
   for (os::RegView view : {os::RegView::Default, os::RegView::Key64}) {
     TestMachine m;
     Prepare(m, kWin7X64);
-    m.WithFile(kPrerequisites + L"vs2008_shell_sp1_isolated_redist\\vs_shell_isolated.enu.exe");
+    m.WithInstaller(kPrerequisites + L"vs2008_shell_sp1_isolated_redist\\vs_shell_isolated.enu.exe");
     m.WithValue(os::Hive::LocalMachine, key, L"InstallDir", Sz(L"C:\\VS9\\Common7\\IDE\\"), view);
     m.WithFileVersion(L"C:\\VS9\\Common7\\IDE\\devenv.exe", L"9.0.21022.8");
     EXPECT_EQ(Outcome(L"vs2008_shell_sp1_isolated_redist", Mode::Silent).empty(), view == os::RegView::Key64);
@@ -360,7 +360,7 @@ TEST_F(PlayerExtraction, AFailedExtractionIsJudgedAndNothingIsInstalled) {
   };
   for (const auto& c : cases) {
     m.started.clear();
-    m.WithFile(installer).WithFile(extraction + L"stale.txt");
+    m.WithInstaller(installer).WithInstaller(extraction + L"stale.txt");
     m.WithProgram(installer, Extractor(c.extraction, extraction)).WithProgram(L"msiexec.exe", Msiexec(c.install, package));
     EXPECT_EQ(Outcome(L"vmplayer", Mode::Silent), c.outcome) << c.extraction << "/" << c.install;
     EXPECT_EQ(m.started.size(), c.starts) << c.extraction << "/" << c.install;
@@ -370,7 +370,7 @@ TEST_F(PlayerExtraction, AFailedExtractionIsJudgedAndNothingIsInstalled) {
 
 TEST_F(PlayerExtraction, AnInstallerInTheCommonFolderUnpacksAndInstallsThere) {
   const Text common = kCommon + L"vmplayer\\";
-  m.WithFile(common + L"VMware-player-3.0.0-203739.exe");
+  m.WithInstaller(common + L"VMware-player-3.0.0-203739.exe");
   m.WithProgram(common + L"VMware-player-3.0.0-203739.exe", Extractor(0, common + L"vmplayer3\\"));
   m.WithProgram(L"msiexec.exe", Msiexec(0, common + L"vmplayer3\\vmware player.msi"));
 
@@ -383,7 +383,7 @@ TEST_F(PlayerExtraction, AnInstallerInTheCommonFolderUnpacksAndInstallsThere) {
 }
 
 TEST_F(PlayerExtraction, AMsiexecThatCannotStartStillEmptiesTheFolder) {
-  m.WithFile(installer).WithProgram(installer, Extractor(0, extraction));
+  m.WithInstaller(installer).WithProgram(installer, Extractor(0, extraction));
   os::sim::Program broken;
   broken.startFails = true;
   m.WithProgram(L"msiexec.exe", broken);
@@ -396,7 +396,7 @@ TEST_F(PlayerExtraction, AMsiexecThatCannotStartStillEmptiesTheFolder) {
 // never emptied.
 TEST_F(PlayerExtraction, ALinkInPlaceOfTheFolderIsNeverFollowed) {
   const Text elsewhere = L"C:\\Precious\\";
-  m.WithFile(installer).WithFile(elsewhere + L"keep.txt");
+  m.WithInstaller(installer).WithInstaller(elsewhere + L"keep.txt");
   std::filesystem::create_directory_symlink(m.HostPath(elsewhere), m.HostPath(kPrerequisites + L"vmplayer\\vmplayer3"));
   m.WithProgram(installer, Extractor(0, extraction)).WithProgram(L"msiexec.exe", Msiexec(0, package));
 
@@ -477,7 +477,7 @@ TEST(ApplicationOutcomes, EachMemberJudgesExitCodesByItsRule) {
     TestMachine m;
     Prepare(m, kWin7);
     m.userLanguage = c.language;
-    m.WithFile(c.installer).WithProgram(c.program, Exiting(c.exitCode));
+    m.WithInstaller(c.installer).WithProgram(c.program, Exiting(c.exitCode));
     EXPECT_EQ(Outcome(c.identifier, c.mode), c.outcome) << Name(c.identifier, c.mode) << " exit " << c.exitCode;
   }
 }

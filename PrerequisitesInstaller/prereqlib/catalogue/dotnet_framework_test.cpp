@@ -137,7 +137,7 @@ TEST(DotNetDetection, ImagingComponentIsTheCodecLibraryInTheSystem32FolderAsTheP
   for (const auto& c : cases) {
     TestMachine m;
     Prepare(m, c.system);
-    if (c.file) m.WithFile(c.file);  // no version resource: any file counts
+    if (c.file) m.WithInstaller(c.file);  // no version resource: any file counts
     EXPECT_EQ(Installed(L"wicinstaller"), c.installed)
         << Describe(c.system) << " " << (c.file ? os::sim::ToUtf8(c.file) : "");
   }
@@ -183,7 +183,7 @@ TEST(DotNetCommands, EachMemberRunsItsInstallerWithItsArguments) {
   for (const auto& c : cases) {
     TestMachine m;
     Prepare(m, c.system);
-    m.WithFile(c.installer);
+    m.WithInstaller(c.installer);
     std::string what = os::sim::ToUtf8(c.identifier) + " on " + Describe(c.system);
     EXPECT_EQ(Outcome(c.identifier, Mode::Interactive), L"") << what;
     EXPECT_EQ(Outcome(c.identifier, Mode::Silent), L"") << what;
@@ -208,7 +208,7 @@ TEST(DotNetCommands, AMediaFolderWithABlankIsQuotedWhereThePathStandsAlone) {
   for (const auto& c : cases) {
     TestMachine m;
     Prepare(m, kXpSp3, kSpacedMedia);
-    m.WithFile(c.installer);
+    m.WithInstaller(c.installer);
     EXPECT_EQ(Outcome(c.identifier, Mode::Silent), L"") << os::sim::ToUtf8(c.identifier);
     EXPECT_EQ(Starts(m), std::vector<Text>{c.silent}) << os::sim::ToUtf8(c.identifier);
   }
@@ -219,7 +219,7 @@ TEST(DotNetCommands, Framework11InstallsItsPackageInProcessOrThroughQuietMsiexec
   for (std::uint32_t result : {0u, 1603u}) {
     TestMachine m;
     Prepare(m, kXpSp2);
-    m.WithFile(package).WithPackage(package, {result, {}}).WithProgram(L"msiexec.exe", Exiting(result));
+    m.WithInstaller(package).WithPackage(package, {result, {}}).WithProgram(L"msiexec.exe", Exiting(result));
     EXPECT_EQ(Outcome(L"dotnet11", Mode::Interactive), result == 0 ? L"" : Unable(package));
     EXPECT_TRUE(Starts(m).empty());
     auto installs = Entries(m, "msiInstallProduct");
@@ -255,7 +255,7 @@ TEST(DotNetCommands, Framework20AsksForAManualInstallationWhenTheProcessTypeIsUn
     TestMachine m;
     Prepare(m, kWin7X64);
     m.isWow64ProcessFails = true;
-    m.WithFile(kPrerequisites + L"dotnet20\\NetFx64.exe").WithFile(kPrerequisites + L"dotnet20\\dotnetfx.exe");
+    m.WithInstaller(kPrerequisites + L"dotnet20\\NetFx64.exe").WithInstaller(kPrerequisites + L"dotnet20\\dotnetfx.exe");
     EXPECT_EQ(Outcome(L"dotnet20", mode),
               L"You must manually install the version of .Net Framework 2.0 that matches your operating system type "
               L"and version and then run the My Product Setup program again.")
@@ -268,7 +268,7 @@ TEST(DotNetCommands, TheDownloadLinkVariantOnlyAsksForTheDownload) {
   for (Mode mode : {Mode::Interactive, Mode::Silent}) {
     TestMachine m;
     Prepare(m, kXpSp3);
-    m.WithFile(kPrerequisites + L"dotnet20\\dotnetfx.exe");
+    m.WithInstaller(kPrerequisites + L"dotnet20\\dotnetfx.exe");
     EXPECT_EQ(Outcome(L"dotnet20downloadlink", mode),
               L"The installation requires NET 2 Framework to be installed first. Download it from the URL below and "
               L"then run the installation again.");
@@ -315,7 +315,10 @@ TEST(DotNet35Sp1Feature, Windows61AndLaterEnableTheFeatureWithDismByItsFullPath)
   const Text installer = kPrerequisites + L"dotnet35_sp1\\dotnetfx35_sp1.exe";
   const Text system32 = L"C:\\Windows\\System32\\dism.exe" + kFeatureSwitches;
   const Text sysNative = L"C:\\Windows\\SysNative\\dism.exe" + kFeatureSwitches;
-  const Text longFolder = L"C:\\" + Text(257, L'x');  // 260 characters
+  // 260 characters, in folder names that a file system can hold.
+  Text longFolder = L"C:";
+  while (longFolder.size() < 250) longFolder += L"\\" + Text(9, L'x');
+  longFolder += L"\\" + Text(260 - longFolder.size() - 1, L'y');
   os::OsVersion windows62 = os::sim::WindowsRelease("7");
   windows62.minor = 2;
   os::OsVersion windows100 = os::sim::WindowsRelease("7");
@@ -349,7 +352,12 @@ TEST(DotNet35Sp1Feature, Windows61AndLaterEnableTheFeatureWithDismByItsFullPath)
     Prepare(m, c.system);
     if (c.version) m.WithVersion(*c.version);
     if (c.windir) m.WithEnvironment(L"windir", *c.windir);
-    m.WithFile(installer).WithProgram(L"dism.exe", {});
+    m.WithInstaller(installer);
+    // The feature tool lies where the command names it.
+    if (!c.command.empty()) {
+      Text program = c.command.substr(0, c.command.find(L"dism.exe") + 8);
+      m.WithProgram(program[0] == L'"' ? program.substr(1) : program, {});
+    }
     EXPECT_EQ(Outcome(L"dotnet35_sp1", Mode::Interactive), L"") << c.note;
     EXPECT_EQ(Outcome(L"dotnet35_sp1", Mode::Silent), L"") << c.note;
     std::vector<Text> expected = {c.command, c.command};
@@ -363,7 +371,7 @@ TEST(DotNet35Sp1Feature, TheCommandRunsAsItsOwnProgramAndItsMessagesNameIt) {
   const Text command = dism + kFeatureSwitches;
   TestMachine m;
   Prepare(m, kWin7X64);
-  m.WithEnvironment(L"windir", L"C:\\Windows").WithProgram(L"dism.exe", Exiting(5));
+  m.WithEnvironment(L"windir", L"C:\\Windows").WithProgram(dism, Exiting(5));
   EXPECT_EQ(Outcome(L"dotnet35_sp1", Mode::Silent), Failed(command, 5));
   ASSERT_EQ(m.started.size(), 1u);
   ASSERT_TRUE(m.started[0].start.applicationName.has_value());
@@ -440,7 +448,7 @@ TEST(DotNetOutcomes, EachMemberJudgesExitCodesByItsRule) {
     TestMachine m;
     Prepare(m, c.system);
     m.WithEnvironment(L"windir", L"C:\\Windows");
-    m.WithFile(c.installer).WithProgram(c.program, Exiting(c.exitCode));
+    m.WithInstaller(c.installer).WithProgram(c.program, Exiting(c.exitCode));
     EXPECT_EQ(Outcome(c.identifier, c.mode), c.outcome) << Name(c.identifier, c.mode) << " exit " << c.exitCode;
   }
 }
@@ -466,7 +474,7 @@ TEST(DotNet40, TheUsersLanguageChoosesTheLanguageSwitch) {
     TestMachine m;
     Prepare(m, kWin7);
     m.userLanguage = c.language;
-    m.WithFile(installer);
+    m.WithInstaller(installer);
     EXPECT_EQ(Outcome(L"dotnet40", Mode::Interactive), L"") << c.language;
     EXPECT_EQ(Outcome(L"dotnet40", Mode::Silent), L"") << c.language;
     EXPECT_EQ(Starts(m), (std::vector<Text>{c.interactive, c.silent})) << c.language;
@@ -479,7 +487,7 @@ TEST(DotNet40, TheExitCodeOfAnInteractiveRunIsWrittenAsASignedNumber) {
   const Text installer = kPrerequisites + L"dotnet40\\dotnetfx40.exe";
   TestMachine m;
   Prepare(m, kWin7);
-  m.WithFile(installer).WithProgram(installer, Exiting(0xC0000005));
+  m.WithInstaller(installer).WithProgram(installer, Exiting(0xC0000005));
   Outcome(L"dotnet40", Mode::Interactive);
   EXPECT_EQ(DebugOutput(m), (std::vector<Text>{L"Lang ID is = 1033", L"Exit ID is = -1073741819"}));
 }
@@ -490,7 +498,7 @@ TEST(DotNet40, Code5100RestartsAndResumesInsteadOfAMessage) {
     RestartRecorder restarts;
     TestMachine m;
     Prepare(m, kWin7);
-    m.WithFile(installer).WithProgram(installer, Exiting(5100));
+    m.WithInstaller(installer).WithProgram(installer, Exiting(5100));
     EXPECT_EQ(Outcome(L"dotnet40", mode), L"") << Name(L"dotnet40", mode);
     EXPECT_EQ(RestartRecorder::Requests(), std::vector<bool>{mode == Mode::Silent});
     std::vector<Text> expected = {L"Lang ID is = 1033"};
@@ -529,8 +537,8 @@ TEST(DotNet40, OlderSystemsGetTheImagingComponentFirst) {
   for (const auto& c : cases) {
     TestMachine m;
     Prepare(m, c.system);
-    m.WithFile(wic).WithFile(wic64).WithFile(netfx);
-    if (c.codecsPresent) m.WithFile(codecs);
+    m.WithInstaller(wic).WithInstaller(wic64).WithInstaller(netfx);
+    if (c.codecsPresent) m.WithInstaller(codecs);
     std::string what = Describe(c.system) + (c.codecsPresent ? " with the codecs" : "") +
                        (c.mode == Mode::Silent ? " silently" : "");
     EXPECT_EQ(Outcome(L"dotnet40", c.mode), L"") << what;
@@ -564,8 +572,8 @@ TEST(DotNet40, AFailingImagingComponentEndsTheInstallationBeforeTheFrameworkRuns
   for (const auto& c : cases) {
     TestMachine m;
     Prepare(m, kXpSp2);
-    m.WithFile(netfx);
-    if (c.wicOnMedium) m.WithFile(wic).WithProgram(wic, Exiting(c.exitCode));
+    m.WithInstaller(netfx);
+    if (c.wicOnMedium) m.WithInstaller(wic).WithProgram(wic, Exiting(c.exitCode));
     EXPECT_EQ(Outcome(L"dotnet40", c.mode), c.outcome) << c.exitCode;
     EXPECT_EQ(Starts(m), std::vector<Text>{c.start}) << c.exitCode;
     EXPECT_TRUE(DebugOutput(m).empty()) << "the framework's installer was not even located";
@@ -580,7 +588,7 @@ TEST(DotNet40, TheImagingComponentBoxIsCaptionedLikeSetupsOtherMessages) {
   m.WithFile(L"C:\\Media\\ruvuvara.xml",
              "<?xml version=\"1.0\"?><Prerequisites><Product><DisplayName>Xml Product</DisplayName></Product>"
              "</Prerequisites>");
-  m.WithFile(L"C:\\Windows\\System32\\WindowsCodecs.dll").WithFile(kPrerequisites + L"dotnet40\\dotnetfx40.exe");
+  m.WithInstaller(L"C:\\Windows\\System32\\WindowsCodecs.dll").WithInstaller(kPrerequisites + L"dotnet40\\dotnetfx40.exe");
   EXPECT_EQ(Outcome(L"dotnet40", Mode::Interactive), L"");
   auto boxes = Entries(m, "messageBox");
   ASSERT_EQ(boxes.size(), 1u);

@@ -1,9 +1,6 @@
 // The Java run-time member: the version it needs comes from its identifier (through the
 // factory), its installer is whatever program lies in the version's folder, and after
 // installing it publishes the run-time's home folder as the machine variable JREPATH.
-#include <charconv>
-#include <string>
-
 #include "os/platform.h"
 #include "prereqlib/catalogue/applications.h"
 #include "prereqlib/catalogue/factory.h"
@@ -11,6 +8,7 @@
 #include "prereqlib/platform/installer_exit_codes.h"
 #include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/registry_values.h"
+#include "prereqlib/platform/text_format.h"
 
 namespace {
 
@@ -21,33 +19,6 @@ constexpr std::size_t kCurrentVersionBytes = 16 * 2;
 constexpr std::size_t kJavaHomeBytes = 256 * 2;
 
 void Debug(const os::Text& text) { os::System().OutputDebugString(text); }
-
-// The number at the start of a text as the C library reads it: blanks, a sign, digits
-// and one decimal point, so that "1.6.0" reads as 1.6; no number reads as 0.
-double LeadingNumber(const os::Text& text) {
-  std::size_t at = text.find_first_not_of(L" \t\n\v\f\r");
-  if (at == os::Text::npos) return 0;
-  std::string number;
-  if (text[at] == L'-' || text[at] == L'+') number += static_cast<char>(text[at++]);
-  bool point = false, digits = false;
-  for (; at < text.size(); ++at) {
-    wchar_t c = text[at];
-    if (c >= L'0' && c <= L'9') {
-      digits = true;
-    } else if (c != L'.' || point) {
-      break;
-    } else {
-      point = true;
-    }
-    number += static_cast<char>(c);
-  }
-  if (!digits) return 0;
-  // from_chars takes no plus sign.
-  const char* begin = number.data() + (number[0] == '+' ? 1 : 0);
-  double value = 0;
-  std::from_chars(begin, number.data() + number.size(), value, std::chars_format::fixed);
-  return value;
-}
 
 os::Text JavaFolder() { return L"JRE" + RequiredJreVersion() + L"\\"; }
 
@@ -120,7 +91,7 @@ bool CJREPrerequisite::IsInstalled() {
   if (!os::Registry().KeyExists(os::Hive::LocalMachine, kJavaKey, os::RegView::Default)) return false;
   auto version = ReadLocalMachineString(kJavaKey, L"CurrentVersion", kCurrentVersionBytes);
   if (!version) return false;
-  return LeadingNumber(*version) - LeadingNumber(RequiredJreVersion()) >= 0;
+  return LeadingFloatingNumber(*version) - LeadingFloatingNumber(RequiredJreVersion()) >= 0;
 }
 
 void CJREPrerequisite::Install() {

@@ -65,6 +65,16 @@ TEST(JavaRuntimeDetection, TheInstalledVersionIsComparedAsANumberWithTheRequired
       {L"jre1.6", true, Text(L"11"), true},
       {L"jre1.6", true, Text(L" 1.6"), true},
       {L"jre1.6", true, Text(L"v1.6"), false},
+      // The C library's conversion: exponents, hexadecimal, infinity and not-a-number.
+      {L"jre1.6", true, Text(L"1e1"), true},
+      {L"jre1.6", true, Text(L"16e-1"), true},
+      {L"jre1.6", true, Text(L"159e-2"), false},
+      {L"jre1.6", true, Text(L"0x2"), true},
+      {L"jre1.6", true, Text(L"0x1.8"), false},
+      {L"jre1.6", true, Text(L"INF"), true},
+      {L"jre1.6", true, Text(L"-infinity"), false},
+      {L"jre1.6", true, Text(L"nan"), false},
+      {L"jre1.6", true, Text(L"1.6e"), true},
       {L"jre1.6", true, Text(L""), false},
       {L"jre1.6", true, std::nullopt, false},
       {L"jre1.6", false, std::nullopt, false},
@@ -106,8 +116,8 @@ TEST(JavaRuntimeInstaller, TheFirstProgramTheFolderSearchReturnsIsRunAndNamedToT
   TestMachine m;
   PrepareJava(m);
   const Text folder = kPrerequisites + L"JRE1.6\\";
-  m.WithFile(folder + L"jre-6u20-windows-i586.exe").WithFile(folder + L"jre-6u21-windows-i586.exe");
-  m.WithFile(folder + L"readme.txt");
+  m.WithInstaller(folder + L"jre-6u20-windows-i586.exe").WithInstaller(folder + L"jre-6u21-windows-i586.exe");
+  m.WithInstaller(folder + L"readme.txt");
   auto found = m.Files().Find(folder + L"*.exe");
   ASSERT_EQ(found.size(), 2u);
 
@@ -123,7 +133,7 @@ TEST(JavaRuntimeInstaller, AFolderNamedLikeAProgramIsPassedOver) {
   TestMachine m;
   PrepareJava(m);
   const Text folder = kPrerequisites + L"JRE1.6\\";
-  m.WithFile(folder + L"unpacked.exe\\data.cab").WithFile(kInstaller);
+  m.WithInstaller(folder + L"unpacked.exe\\data.cab").WithInstaller(kInstaller);
   EXPECT_EQ(Outcome(L"jre1.6", Mode::Interactive), L"");
   EXPECT_EQ(Starts(m), std::vector<Text>{kInstaller});
 }
@@ -133,7 +143,7 @@ TEST(JavaRuntimeInstaller, AFolderNamedLikeAProgramIsPassedOver) {
 TEST(JavaRuntimeInstaller, WithoutAProgramInItsFolderTheCommonFolderItselfIsRunAndFails) {
   TestMachine m;
   PrepareJava(m);
-  m.WithFile(kCommon + L"JRE1.6\\jre-6u20-windows-i586.exe");
+  m.WithInstaller(kCommon + L"JRE1.6\\jre-6u20-windows-i586.exe");
   EXPECT_EQ(Outcome(L"jre1.6", Mode::Interactive), Unable(kCommon + L"JRE1.6\\"));
   EXPECT_EQ(Starts(m), std::vector<Text>{kCommon + L"JRE1.6\\"});
   EXPECT_TRUE(DebugOutput(m).empty());
@@ -142,7 +152,7 @@ TEST(JavaRuntimeInstaller, WithoutAProgramInItsFolderTheCommonFolderItselfIsRunA
 TEST(JavaRuntimeInstaller, TheVersionOfTheLastJavaIdentifierPicksTheFolder) {
   TestMachine m;
   PrepareJava(m);
-  m.WithFile(kPrerequisites + L"JRE1.5\\jre-1_5_0-windows-i586.exe").WithFile(kInstaller);
+  m.WithInstaller(kPrerequisites + L"JRE1.5\\jre-1_5_0-windows-i586.exe").WithInstaller(kInstaller);
   auto first = CreatePrerequisite(L"jre1.5");
   CreatePrerequisite(L"jre1.6");
   EXPECT_NO_THROW(first->InstallSilently());
@@ -173,7 +183,7 @@ TEST(JavaRuntimeOutcomes, JrepathIsPublishedAfterTheRunsThatInstalledTheRuntime)
   for (const auto& c : cases) {
     TestMachine m;
     PrepareJava(m);
-    m.WithFile(kInstaller).WithProgram(kInstaller, JavaInstaller(c.exitCode));
+    m.WithInstaller(kInstaller).WithProgram(kInstaller, JavaInstaller(c.exitCode));
     std::string what = std::string(c.mode == Mode::Silent ? "silently" : "interactively") + " exit " +
                        std::to_string(c.exitCode);
     EXPECT_EQ(Outcome(L"jre1.6", c.mode), c.outcome) << what;
@@ -189,7 +199,7 @@ TEST(JavaRuntimeOutcomes, JrepathIsTheHomeOfTheVersionCurrentVersionNames) {
   TestMachine m;
   PrepareJava(m);
   m.WithValue(os::Hive::LocalMachine, kJavaKey + L"\\1.5", L"JavaHome", Sz(L"C:\\Program Files\\Java\\jre1.5.0"));
-  m.WithFile(kInstaller).WithProgram(kInstaller, JavaInstaller(0));
+  m.WithInstaller(kInstaller).WithProgram(kInstaller, JavaInstaller(0));
 
   EXPECT_EQ(Outcome(L"jre1.6", Mode::Silent), L"");
 
@@ -266,7 +276,7 @@ TEST(JavaRuntimeOutcomes, TheJrepathStepReportsItsFailuresToTheDebuggerOnly) {
     if (c.environmentReadOnly) m.readOnlyKeys.insert({os::Hive::LocalMachine, os::sim::Lower(kEnvironmentKey)});
     os::sim::Program installer;
     installer.effects = c.installerEffects;
-    m.WithFile(kInstaller).WithProgram(kInstaller, installer);
+    m.WithInstaller(kInstaller).WithProgram(kInstaller, installer);
 
     EXPECT_EQ(Outcome(L"jre1.6", Mode::Interactive), L"") << c.note;
 

@@ -87,9 +87,9 @@ TEST_F(OutcomeRules, TheInstallerIsTakenFromThePrerequisitesFolderThenTheCommonF
   m.WithFile(L"C:\\Media\\ruvuvara.ini",
              "[Product]\nPrerequisiteRelativePath=prerequisites\\\nCommonFolderRelativePath=common\\\n");
   EXPECT_EQ(LocateInstaller(L"x\\", L"setup.exe"), L"C:\\Media\\common\\x\\setup.exe") << "in neither: not tested again";
-  m.WithFile(L"C:\\Media\\common\\x\\setup.exe");
+  m.WithInstaller(L"C:\\Media\\common\\x\\setup.exe");
   EXPECT_EQ(LocateInstaller(L"x\\", L"setup.exe"), L"C:\\Media\\common\\x\\setup.exe");
-  m.WithFile(L"C:\\Media\\prerequisites\\x\\setup.exe");
+  m.WithInstaller(L"C:\\Media\\prerequisites\\x\\setup.exe");
   EXPECT_EQ(LocateInstaller(L"x\\", L"setup.exe"), L"C:\\Media\\prerequisites\\x\\setup.exe");
 
   m.Files().DeleteFile(L"C:\\Media\\ruvuvara.ini");

@@ -198,7 +198,7 @@ TEST(VisualCppCommands, EachMemberRunsItsInstallerWithItsArguments) {
   for (const auto& k : cases) {
     TestMachine m;
     Prepare(m, kWin7X64);
-    m.WithFile(k.installer).WithProgram(L"msiexec.exe", {});
+    m.WithInstaller(k.installer).WithProgram(L"msiexec.exe", {});
     EXPECT_EQ(Outcome(k.identifier, Mode::Interactive), L"") << ToUtf8(k.identifier);
     EXPECT_EQ(Outcome(k.identifier, Mode::Silent), L"") << ToUtf8(k.identifier);
     EXPECT_EQ(Starts(m), (std::vector<Text>{k.interactive, k.silent})) << ToUtf8(k.identifier);
@@ -227,7 +227,7 @@ TEST(VisualCppCommands, AMediaFolderWithABlankIsQuotedOnceInEveryForm) {
   for (const auto& k : cases) {
     TestMachine m;
     Prepare(m, kWin7X64, kSpacedMedia);
-    m.WithFile(k.installer).WithProgram(L"msiexec.exe", {});
+    m.WithInstaller(k.installer).WithProgram(L"msiexec.exe", {});
     EXPECT_EQ(Outcome(k.identifier, Mode::Silent), L"") << ToUtf8(k.identifier);
     EXPECT_EQ(Starts(m), std::vector<Text>{k.silent}) << ToUtf8(k.identifier);
   }
@@ -276,7 +276,7 @@ TEST(VisualCppCommands, Vc2008RedistPicksItsFileByTheUsersLanguageThenWhereItLie
     TestMachine m;
     Prepare(m, kXpSp3);
     m.userLanguage = k.language;
-    for (const auto& file : k.files) m.WithFile(file);
+    for (const auto& file : k.files) m.WithInstaller(file);
     m.WithProgram(L"msiexec.exe", {});
     EXPECT_EQ(Outcome(L"vc2008_redist", k.mode), L"") << k.language << " " << ToUtf8(k.commandLine);
     EXPECT_EQ(Starts(m), std::vector<Text>{k.commandLine}) << k.language;
@@ -371,7 +371,7 @@ TEST(VisualCppOutcomes, EachMemberJudgesExitCodesByItsRule) {
   for (const auto& k : cases) {
     TestMachine m;
     Prepare(m, kWin7X64);
-    m.WithFile(k.installer);
+    m.WithInstaller(k.installer);
     for (const auto& e : exitCases) {
       m.WithProgram(k.program, Exiting(e.exitCode));
       Judged interactive = k.ruleC ? e.cInteractive : e.aInteractive;

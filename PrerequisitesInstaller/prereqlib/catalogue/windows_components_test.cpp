@@ -427,7 +427,7 @@ TEST(WindowsComponentCommands, EachMemberRunsItsInstallerWithItsArguments) {
   for (const auto& c : cases) {
     TestMachine m;
     Prepare(m, c.system);
-    m.WithFile(c.installer).WithProgram(L"msiexec.exe", {}).WithProgram(L"wusa.exe", {});
+    m.WithInstaller(c.installer).WithProgram(L"msiexec.exe", {}).WithProgram(L"wusa.exe", {});
     std::string what = os::sim::ToUtf8(c.identifier) + " on " + Describe(c.system);
     std::vector<Text> expected;
     if (!c.interactive.empty()) {
@@ -443,7 +443,7 @@ TEST(WindowsComponentCommands, EachMemberRunsItsInstallerWithItsArguments) {
 TEST(WindowsComponentCommands, UpdatePackagesRunThroughTheSystemsUpdateInstaller) {
   TestMachine m;
   Prepare(m, kVista);
-  m.WithFile(kPrerequisites + L"msi45\\Windows6.0-KB942288-v2-x86.msu").WithProgram(L"wusa.exe", {});
+  m.WithInstaller(kPrerequisites + L"msi45\\Windows6.0-KB942288-v2-x86.msu").WithProgram(L"wusa.exe", {});
   EXPECT_EQ(Outcome(L"msi45", Mode::Interactive), L"");
   ASSERT_EQ(m.started.size(), 1u);
   ASSERT_TRUE(m.started[0].start.applicationName.has_value());
@@ -453,7 +453,7 @@ TEST(WindowsComponentCommands, UpdatePackagesRunThroughTheSystemsUpdateInstaller
 TEST(WindowsComponentCommands, AMediaFolderWithABlankIsQuotedInAPathCommand) {
   TestMachine m;
   Prepare(m, kXpSp2, kSpacedMedia);
-  m.WithFile(L"C:\\My Media\\prerequisites\\mdac28\\mdac28.exe");
+  m.WithInstaller(L"C:\\My Media\\prerequisites\\mdac28\\mdac28.exe");
   EXPECT_EQ(Outcome(L"mdac28", Mode::Silent), L"");
   EXPECT_EQ(Starts(m), std::vector<Text>{L"\"C:\\My Media\\prerequisites\\mdac28\\mdac28.exe\" /Q"});
 }
@@ -473,7 +473,7 @@ TEST(WindowsComponentCommands, Msxml6TakesThePackageOfTheNativeProcessorOnlyUnde
     TestMachine m;
     Prepare(m, c.system);
     Text package = kPrerequisites + L"msxml6\\" + c.file;
-    m.WithFile(package).WithPackage(package, {}).WithProgram(L"msiexec.exe", {});
+    m.WithInstaller(package).WithPackage(package, {}).WithProgram(L"msiexec.exe", {});
     EXPECT_EQ(Outcome(L"msxml6", Mode::Interactive), L"") << Describe(c.system);
     EXPECT_EQ(Outcome(L"msxml6", Mode::Silent), L"") << Describe(c.system);
     auto installs = Entries(m, "msiInstallProduct");
@@ -498,7 +498,7 @@ TEST(WindowsComponentCommands, PackagesInstalledInteractivelyGoThroughTheInProce
     for (std::uint32_t result : {0u, 1603u}) {
       TestMachine m;
       Prepare(m, kXpSp2);
-      m.WithFile(c.package).WithPackage(c.package, {result, {}});
+      m.WithInstaller(c.package).WithPackage(c.package, {result, {}});
       EXPECT_EQ(Outcome(c.identifier, Mode::Interactive), result == 0 ? L"" : Unable(c.package))
           << os::sim::ToUtf8(c.identifier);
       EXPECT_TRUE(Starts(m).empty()) << os::sim::ToUtf8(c.identifier);
@@ -539,7 +539,7 @@ TEST(WindowsComponentCommands, WindowsScriptInstallerFollowsTheUsersLanguageThen
     TestMachine m;
     Prepare(m, kWin2000);
     m.userLanguage = k.language;
-    for (const auto& file : k.files) m.WithFile(file);
+    for (const auto& file : k.files) m.WithInstaller(file);
     m.WithProgram(k.run, {});
     EXPECT_EQ(Outcome(L"wscript_56_win2k", Mode::Interactive), L"") << k.language << " " << os::sim::ToUtf8(k.run);
     EXPECT_EQ(Starts(m), std::vector<Text>{k.run}) << k.language;
@@ -624,7 +624,7 @@ TEST(WindowsComponentOutcomes, EachMemberJudgesExitCodesByItsRule) {
   for (const auto& c : cases) {
     TestMachine m;
     Prepare(m, c.system);
-    m.WithFile(c.installer).WithProgram(c.program, Exiting(c.exitCode));
+    m.WithInstaller(c.installer).WithProgram(c.program, Exiting(c.exitCode));
     EXPECT_EQ(Outcome(c.identifier, c.mode), c.outcome) << Name(c.identifier, c.mode) << " exit " << c.exitCode;
   }
 }

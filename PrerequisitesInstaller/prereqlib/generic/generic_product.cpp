@@ -9,6 +9,7 @@
 #include "prereqlib/generic/media_settings.h"
 #include "prereqlib/generic/search_mechanisms.h"
 #include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/text_format.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void ShowMessage(const os::Text& text) { os::UserInterface().MessageBox(text, Xm
 // a privilege check with a Message only tell the user, the custom check tests the
 // development environment the package needs.
 void HandleMechanismMessage(const CXmlPrerequisiteInfo& info) {
-  const os::Text& keyword = info.SearchMechanism;
+  const os::Text keyword = UpperCase(info.SearchMechanism);
   bool detectOnly = keyword == mechanism::kDetectOnlyCheck || keyword == mechanism::kDetectOnlyCheckAndContinue;
   os::Text text = !info.Message.empty() && detectOnly ? ExpandNewlines(info.Message) : os::Text();
   if (keyword == mechanism::kPrivilegeCheck && !info.Message.empty()) {
@@ -50,7 +51,7 @@ void CGeneric_Product::Install() { InstallWith(m_info.CommandArguments.Normal); 
 
 void CGeneric_Product::InstallSilently() {
   g_silentInstallation = true;
-  if (m_info.SearchMechanism == mechanism::kDetectOnlyCheck) throw CDescriptiveException(m_info.Message);
+  if (UpperCase(m_info.SearchMechanism) == mechanism::kDetectOnlyCheck) throw CDescriptiveException(m_info.Message);
   InstallWith(m_info.CommandArguments.Silent);
 }
 

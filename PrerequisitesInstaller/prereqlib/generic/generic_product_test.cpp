@@ -38,7 +38,7 @@ class GenericInstallation : public testing::Test {
   }
 
   void ExitsWith(MediaMachine& m, std::uint32_t exitCode) {
-    m.WithFile(kSetup).WithProgram(kSetup, Exiting(exitCode));
+    m.WithInstaller(kSetup).WithProgram(kSetup, Exiting(exitCode));
   }
 
  private:
@@ -103,7 +103,7 @@ TEST_F(GenericInstallation, ExitCodesDecideBetweenSuccessRestartAndTheirTexts) {
 TEST_F(GenericInstallation, NoRestartCountsOnlyInTheArgumentsOfALocatedFile) {
   MediaMachine m;
   const Text tool = L"C:\\Tools\\tool.exe";
-  m.WithFile(tool).WithProgram(tool, Exiting(3010));
+  m.WithInstaller(tool).WithProgram(tool, Exiting(3010));
   CXmlPrerequisiteInfo info = Runnable();
   info.Installers.entries[0].Path = tool;
   info.CommandArguments.Normal = L"/norestart";
@@ -202,7 +202,7 @@ TEST_F(GenericInstallation, TheShellPackageNeedsTheDevelopmentEnvironmentAtItsSe
       if (c.devenvVersion) {
         m.WithFileVersion(ide + L"devenv.exe", c.devenvVersion);
       } else {
-        m.WithFile(ide + L"devenv.exe");
+        m.WithInstaller(ide + L"devenv.exe");
       }
     }
     CXmlPrerequisiteInfo info = Runnable(L"CUSTOMCHECK");

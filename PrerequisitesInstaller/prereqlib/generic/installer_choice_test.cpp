@@ -126,13 +126,13 @@ TEST(InstallerChoice, TheFirstFittingEntryIsRunWithTheCommandItsTypeAndPlaceCall
     m.WithEnvironment(L"ToolDir", L"C:\\Tools");
     for (const wchar_t* file : {L"C:\\Tools\\tool.exe", L"C:\\Tools 2\\tool.exe", L"C:\\Media\\common\\shared\\tool.exe",
                              L"C:\\Media\\prerequisites\\my dir\\run.bat"}) {
-      m.WithFile(file);
+      m.WithInstaller(file);
     }
     for (const wchar_t* file : {L"setup.exe", L"de.exe", L"x64.exe", L"xp.exe", L"SETUP.EXE", L"runtime.msi",
                                 L"update.MSU", L"readme.txt", L"setup"}) {
-      m.WithFile(kPrerequisites + L"sample\\" + file);
+      m.WithInstaller(kPrerequisites + L"sample\\" + file);
     }
-    for (const wchar_t* tool : {L"msiexec.exe", L"Wusa.exe", L"cmd.exe"}) m.WithFile(Text(L"C:\\Windows\\System32\\") + tool);
+    for (const wchar_t* tool : {L"msiexec.exe", L"Wusa.exe", L"cmd.exe"}) m.WithInstaller(Text(L"C:\\Windows\\System32\\") + tool);
     CXmlPrerequisiteInfo info = Record(L"PRODUCTCODECHECK");
     info.CommandArguments = {L"/quiet /norestart", L"/passive"};
     info.Option.Message = L"Read this first";
@@ -157,9 +157,9 @@ TEST(InstallerChoice, TheFirstFittingEntryIsRunWithTheCommandItsTypeAndPlaceCall
 TEST(InstallerChoice, A32BitSetupOn64BitWindowsStartsExeAndBatWithoutRedirection) {
   for (Text path : {L"sample\\setup.exe", L"sample\\run.bat", L"sample\\runtime.msi"}) {
     MediaMachine m;
-    m.WithFile(kPrerequisites + path);
+    m.WithInstaller(kPrerequisites + path);
     for (const wchar_t* tool : {L"msiexec.exe", L"cmd.exe"}) {
-      m.WithFile(Text(L"C:\\Windows\\System32\\") + tool).WithFile(Text(L"C:\\Windows\\SysWOW64\\") + tool);
+      m.WithInstaller(Text(L"C:\\Windows\\System32\\") + tool).WithInstaller(Text(L"C:\\Windows\\SysWOW64\\") + tool);
     }
     m.WithArchitecture(os::kArchitectureAmd64, false);
     CXmlPrerequisiteInfo info = Record(L"PRODUCTCODECHECK");

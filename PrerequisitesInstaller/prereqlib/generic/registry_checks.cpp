@@ -1,5 +1,6 @@
 #include "prereqlib/generic/registry_checks.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <vector>
 
@@ -20,11 +21,6 @@ constexpr std::size_t kRegistryTextBytes = 1024;
 constexpr std::size_t kMaxComparedParts = 4;
 
 os::Text DoubledBackslashes(const os::Text& key) { return ReplaceAll(key, L"\\", L"\\\\"); }
-
-os::Text UpperCase(os::Text text) {
-  for (auto& c : text) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-  return text;
-}
 
 // One pair of version parts under the condition: numbers when both are digits only,
 // else the text comparison.
@@ -121,6 +117,10 @@ bool MatchesExpectedValue(const os::Text& expected, const os::Text& actual, cons
   if (count == 0 || count > kMaxComparedParts) return true;
 
   os::Text upper = UpperCase(condition);
+  // A condition that is none of the five keywords is satisfied by no pair, so the
+  // comparison fails at its first part.
+  static const os::Text kConditions[] = {L"EQU", L"LT", L"GT", L"LEQ", L"GEQ"};
+  if (std::find(std::begin(kConditions), std::end(kConditions), upper) == std::end(kConditions)) return false;
   if (upper == L"EQU") {
     for (std::size_t k = 0; k < count; ++k) {
       const os::Text& e = expectedParts[k];

@@ -45,6 +45,11 @@ TEST(MatchesExpectedValue, DottedVersionsComparePartByPartWithNumbersAsNumbers) 
       {L"1.2.3", L"1.2.3", L"GT", false},
       {L"1.2.3", L"1.2.3", L"NEQ", false},
       {L"1.2", L"1.3", L"BAD", false},
+      // A condition that is no keyword fails at the first compared part, also where an
+      // empty part would otherwise end the comparison.
+      {L"1.2.", L"1.2.3", L"GE", false},
+      {L".2", L"1.2", L"GE", false},
+      {L"1.2", L"1.2", L"", false},
       // Only the parts both sides have are compared.
       {L"1.2", L"1.2.9", L"EQU", true},
       {L"1.2.9", L"1.2", L"GT", false},

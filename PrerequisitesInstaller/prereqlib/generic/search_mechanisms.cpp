@@ -133,7 +133,7 @@ bool CheckPrivilege(const CXmlPrerequisiteInfo& info) {
 }
 
 bool DetectBySearchMechanism(const CXmlPrerequisiteInfo& info) {
-  const os::Text& keyword = info.SearchMechanism;
+  const os::Text keyword = UpperCase(info.SearchMechanism);
   if (keyword == mechanism::kUpgradeCodeCheck) return CheckUpgradeCode(info);
   if (keyword == mechanism::kProductCodeCheck) return CheckProductCodes(info);
   if (keyword == mechanism::kRegistryCheck) return CheckRegistryKeys(info);

@@ -5,7 +5,7 @@
 
 #include "prereqlib/config/prerequisite_records.h"
 
-// Search mechanism keywords, compared exactly with the whole SearchMechanism text.
+// Search mechanism keywords, compared with the whole SearchMechanism text in upper case.
 namespace mechanism {
 inline constexpr wchar_t kUpgradeCodeCheck[] = L"UPGRADECODECHECK";
 inline constexpr wchar_t kProductCodeCheck[] = L"PRODUCTCODECHECK";

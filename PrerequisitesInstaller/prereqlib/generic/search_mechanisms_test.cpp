@@ -134,7 +134,7 @@ TEST(FileVersionCheck, TheFileMustExistAndHaveAtLeastTheRequiredVersion) {
   for (const auto& c : cases) {
     MediaMachine m;
     if (c.fileVersion == nullptr) {
-      m.WithFile(file);
+      m.WithInstaller(file);
     } else if (*c.fileVersion) {
       m.WithFileVersion(file, c.fileVersion);
     }
@@ -215,7 +215,7 @@ TEST(PrivilegeCheck, TheTokenMustHoldThePrivilegeAndDiagnosticsGoToStandardOutpu
 TEST(SearchMechanism, TheDataDrivenKeywordsTakeTheFirstCheckWhoseDataIsPresent) {
   MediaMachine m;
   m.WithProduct(Related(L"{AAAAAAAA-0000-0000-0000-000000000001}", L"1.0"));
-  m.WithFile(L"C:\\Sample\\x.dll");
+  m.WithInstaller(L"C:\\Sample\\x.dll");
   m.WithKey(os::Hive::LocalMachine, L"SOFTWARE\\Sample");
   // Each layer's data says "present" when checked; the layer above it says "missing".
   auto withUpgrade = [](CXmlPrerequisiteInfo& i) { i.UpgradeCode = L"{99999999-0000-0000-0000-000000000000}"; };
@@ -235,7 +235,14 @@ TEST(SearchMechanism, TheDataDrivenKeywordsTakeTheFirstCheckWhoseDataIsPresent) 
     withUpgrade(info);
     EXPECT_EQ(Detection(info), L"missing") << "upgrade code before product codes";
   }
-  CXmlPrerequisiteInfo info = Record(L"registrycheck");
+  // Keywords are compared ignoring case; a text that is no keyword in any case raises.
+  CXmlPrerequisiteInfo info = Record(L"detectOnlyCheckAndContinue");
+  withProducts(info);
+  EXPECT_EQ(Detection(info), L"present") << "mixed-case detect-only keyword";
+  info.SearchMechanism = L"registrycheck";
+  EXPECT_EQ(Detection(info), L"Registry keys are not specified for the prerequisite Sample Runtime")
+      << "lower-case keyword names the registry check";
+  info.SearchMechanism = L"REGCHECK";
   EXPECT_EQ(Detection(info), L"No search mechanism is defined for the prerequisite Sample Runtime");
 }
 

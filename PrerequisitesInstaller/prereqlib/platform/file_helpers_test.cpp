@@ -36,7 +36,7 @@ TEST(FileHelpers, FileVersionsNeedFourNumbers) {
   int n = 0;
   for (const auto& c : cases) {
     os::Text path = L"C:\\Files\\f" + std::to_wstring(n++) + L".dll";
-    m.WithFile(path);
+    m.WithInstaller(path);
     if (c.version) m.WithFileVersion(path, c.version);
     std::array<std::uint32_t, 4> numbers{9, 9, 9, 9};
     EXPECT_EQ(GetFileVersionNumbers(path, numbers), c.ok) << path;
@@ -119,8 +119,8 @@ TEST(FileHelpers, DriveTypesOfPathsAndOfTheRunningProgram) {
 
 TEST(FileHelpers, DeletingAFolderTreeKeepsTheFolderAndNeverFollowsLinks) {
   TestMachine m;
-  m.WithFile(L"C:\\Work\\a.txt").WithFile(L"C:\\Work\\Sub\\b.txt").WithFile(L"C:\\Work\\Sub\\Deeper\\c.txt");
-  m.WithFile(L"C:\\Precious\\keep.txt");
+  m.WithInstaller(L"C:\\Work\\a.txt").WithInstaller(L"C:\\Work\\Sub\\b.txt").WithInstaller(L"C:\\Work\\Sub\\Deeper\\c.txt");
+  m.WithInstaller(L"C:\\Precious\\keep.txt");
   std::filesystem::create_directory_symlink(m.HostPath(L"C:\\Precious"), m.HostPath(L"C:\\Work") / "Link");
 
   DeleteFolderTree(L"C:\\Work");

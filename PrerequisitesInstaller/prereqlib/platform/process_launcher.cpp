@@ -50,10 +50,12 @@ void WithoutRedirection(Body body) {
 bool IsBareFileName(const os::Text& program) { return program.find_first_of(L"\\/:") == os::Text::npos; }
 
 // Windows gives a program it looks up itself the default extension ".exe" when its file
-// name has none; named as the application it is taken literally, so the launcher adds
-// it here. A name ending in a dot has an extension of its own and keeps it.
-os::Text WithDefaultExtension(const os::Text& program) {
-  return SplitPath(program).extension.empty() ? program + L".exe" : program;
+// name has none; named as the application it is taken literally. So a name without an
+// extension is started as given when that file exists, and with ".exe" only when it
+// does not. A name ending in a dot has an extension of its own and keeps it.
+os::Text ExistingProgramName(const os::Text& program) {
+  if (!SplitPath(program).extension.empty() || FileExists(program)) return program;
+  return program + L".exe";
 }
 
 }  // namespace
@@ -92,7 +94,7 @@ os::Text ResolveProgramPath(const os::Text& commandLine) {
     ends.push_back(line.size());
     if (!absolute) ends.clear();
     for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
-      os::Text candidate = WithDefaultExtension(line.substr(0, *end));
+      os::Text candidate = ExistingProgramName(line.substr(0, *end));
       if (FileExists(candidate)) {
         program = candidate;
         break;
@@ -100,9 +102,8 @@ os::Text ResolveProgramPath(const os::Text& commandLine) {
     }
   }
   if (program.empty()) return program;
-  program = WithDefaultExtension(program);
   if (IsBareFileName(program)) program = os::Files().GetSystemDirectory() + L"\\" + program;
-  return program;
+  return ExistingProgramName(program);
 }
 
 void RunProcess(const os::Text& commandLine, bool wait, std::uint32_t& exitCode, bool runInExecutableFolder) {

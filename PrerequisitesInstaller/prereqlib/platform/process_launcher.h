@@ -40,6 +40,7 @@ os::Text ExecutableFolderOf(const os::Text& commandLine);
 // The full path of the program a command line names, so that Windows never has to
 // guess it: a quoted program is taken as quoted; an unquoted one is the longest text
 // before a blank that names an existing file (else the text up to the first blank); a
-// file name without an extension gets ".exe", as when Windows looks the program up
-// itself; a bare file name is the system folder's program of that name.
+// file name without an extension is taken as given when that file exists, else it gets
+// ".exe", as when Windows looks the program up itself; a bare file name is the system
+// folder's program of that name.
 os::Text ResolveProgramPath(const os::Text& commandLine);

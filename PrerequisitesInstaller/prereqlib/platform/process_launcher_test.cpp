@@ -42,7 +42,10 @@ TEST(InstallerCommandLines, BuildersKeepTheirTextsAndStartToolsFromTheSystemFold
 TEST(InstallerCommandLines, TheProgramIsNeverLeftForWindowsToGuess) {
   TestMachine m;
   m.WithFile(L"C:\\Program.exe", "planted").WithFile(L"C:\\Program Files\\App\\setup.exe");
-  m.WithFile(L"C:\\Tools\\run me.exe");
+  m.WithInstaller(L"C:\\Tools\\run me.exe");
+  // Files named without an extension, one of them beside a same-named ".exe".
+  m.WithInstaller(L"C:\\Media\\Tools\\install").WithInstaller(L"C:\\Media\\Tools\\both").WithInstaller(L"C:\\Media\\Tools\\both.exe");
+  m.WithInstaller(L"C:\\Windows\\system32\\plain");
   struct Case {
     const wchar_t* commandLine;
     const wchar_t* program;
@@ -55,12 +58,17 @@ TEST(InstallerCommandLines, TheProgramIsNeverLeftForWindowsToGuess) {
       {L"shutdown.exe -r -t 0", L"C:\\Windows\\system32\\shutdown.exe"},
       {L"\"cmd.exe\" /c", L"C:\\Windows\\system32\\cmd.exe"},
       {L"Sub\\tool.exe /x", L"Sub\\tool.exe"},
-      // A file name without an extension gets ".exe", wherever the program lies.
+      // A file name without an extension that names no file gets ".exe", wherever the
+      // program lies; one that names an existing file is started as given.
       {L"\"C:\\Program Files\\App\\setup\" /q", L"C:\\Program Files\\App\\setup.exe"},
       {L"C:\\Program Files\\App\\setup /q", L"C:\\Program Files\\App\\setup.exe"},
       {L"C:\\Tools\\run me", L"C:\\Tools\\run me.exe"},
       {L"Tools\\setup", L"Tools\\setup.exe"},
       {L"C:\\v1.2\\setup /q", L"C:\\v1.2\\setup.exe"},
+      {L"C:\\Media\\Tools\\install /q", L"C:\\Media\\Tools\\install"},
+      {L"\"C:\\Media\\Tools\\both\" /q", L"C:\\Media\\Tools\\both"},
+      {L"plain /q", L"C:\\Windows\\system32\\plain"},
+      {L"Tools\\install", L"Tools\\install"},  // from the current folder, C:\Media
       {L"C:\\Tools\\setup. /q", L"C:\\Tools\\setup."},
       {L"\"C:\\Tools\\setup.cmd\"", L"C:\\Tools\\setup.cmd"},
       {L"", L""},
@@ -71,7 +79,7 @@ TEST(InstallerCommandLines, TheProgramIsNeverLeftForWindowsToGuess) {
 TEST(RunProcess, StartsInTheExecutablesFolderWithTheStartTimeAdded) {
   TestMachine m;
   m.WithLocalTime({2011, 7, 4, 14, 9, 3, 27, 0});
-  m.WithFile(L"C:\\Media\\Pre reqs\\x.exe").WithProgram(L"C:\\Media\\Pre reqs\\x.exe", {});
+  m.WithInstaller(L"C:\\Media\\Pre reqs\\x.exe").WithProgram(L"C:\\Media\\Pre reqs\\x.exe", {});
   std::uint32_t exitCode = 0;
   RunProcess(L"\"C:\\Media\\Pre reqs\\x.exe\" /q", true, exitCode, true);
   m.AdvanceClock(1000);
@@ -98,7 +106,7 @@ TEST(RunProcess, WithoutAReadableEnvironmentTheInstallerInheritsItUnchanged) {
   TestMachine m;
   m.environment.clear();
   m.WithProgram(L"C:\\Media\\x.exe", {});
-  m.WithFile(L"C:\\Media\\x.exe");
+  m.WithInstaller(L"C:\\Media\\x.exe");
   std::uint32_t exitCode = 1;
   RunProcess(L"C:\\Media\\x.exe", true, exitCode, false);
   ASSERT_EQ(m.started.size(), 1u);
@@ -184,8 +192,8 @@ TEST(RunProcess, HiddenProcessesInheritHandlesAndEnvironmentAndStartMinimizedWit
 
 TEST(InstallMsiPackage, SuccessReturnsAndFailureRaisesTheQuestion) {
   TestMachine m;
-  m.WithFile(L"C:\\Media\\good.msi").WithPackage(L"C:\\Media\\good.msi", {0, {}});
-  m.WithFile(L"C:\\Media\\bad.msi").WithPackage(L"C:\\Media\\bad.msi", {1603, {}});
+  m.WithInstaller(L"C:\\Media\\good.msi").WithPackage(L"C:\\Media\\good.msi", {0, {}});
+  m.WithInstaller(L"C:\\Media\\bad.msi").WithPackage(L"C:\\Media\\bad.msi", {1603, {}});
   EXPECT_NO_THROW(InstallMsiPackage(L"C:\\Media\\good.msi", L"REBOOT=ReallySuppress"));
   try {
     InstallMsiPackage(L"C:\\Media\\bad.msi", L"");

@@ -28,21 +28,17 @@ os::RegValue DwordValue(std::uint32_t number) {
 }
 
 std::vector<os::Text> MultiStringEntries(const os::RegValue& value) {
-  std::vector<os::Text> entries;
-  os::Text current;
-  bool previousWasZero = false;
+  std::vector<os::Text> entries(1);
   for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
     wchar_t c = static_cast<wchar_t>(value.data[i] | (value.data[i + 1] << 8));
     if (c == L'\0') {
-      if (previousWasZero) return entries;  // the double zero ends the list
-      entries.push_back(current);
-      current.clear();
-      previousWasZero = true;
+      entries.emplace_back();
     } else {
-      current += c;
-      previousWasZero = false;
+      entries.back() += c;
     }
   }
-  if (!current.empty()) entries.push_back(current);
+  // The list's terminators (and a value written without them) leave empty entries at
+  // the end that are no entries of the list.
+  while (!entries.empty() && entries.back().empty()) entries.pop_back();
   return entries;
 }

@@ -13,6 +13,8 @@ os::RegValue TextValue(const os::Text& text);
 os::Text TextOf(const os::RegValue& value);
 // A REG_DWORD value.
 os::RegValue DwordValue(std::uint32_t value);
-// The entries of a REG_MULTI_SZ value in order, empty entries included; the list ends
-// at the double zero (or at the end of the data when it is missing).
+// The entries of a REG_MULTI_SZ value in order, read to the end of the value's data.
+// Empty entries inside the list are kept (PendingFileRenameOperations writes a delete
+// as a source followed by an empty destination); the zeros that end the list, and any
+// after them, add no entry. An odd last byte is left out.
 std::vector<os::Text> MultiStringEntries(const os::RegValue& value);

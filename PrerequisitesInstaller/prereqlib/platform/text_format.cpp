@@ -1,5 +1,6 @@
 #include "prereqlib/platform/text_format.h"
 
+#include <cstdlib>
 #include <cwctype>
 
 #include <string>
@@ -68,6 +69,24 @@ os::Text ReplaceAll(os::Text text, const os::Text& from, const os::Text& to) {
 os::Text LowerCase(os::Text text) {
   for (auto& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
   return text;
+}
+
+os::Text UpperCase(os::Text text) {
+  for (auto& c : text) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+  return text;
+}
+
+double LeadingFloatingNumber(const os::Text& text) {
+  // Only ASCII characters can belong to a number; any other ends it where the wide
+  // conversion would end it too. Nothing here changes the locale, so the C library
+  // converts in the "C" locale it starts with.
+  std::string narrow;
+  narrow.reserve(text.size());
+  for (wchar_t c : text) {
+    if (c == L'\0') break;
+    narrow += c < 0x80 ? static_cast<char>(c) : '\x01';
+  }
+  return std::strtod(narrow.c_str(), nullptr);
 }
 
 std::uint32_t DecimalNumber(const os::Text& text) {

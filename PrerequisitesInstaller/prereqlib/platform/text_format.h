@@ -24,6 +24,13 @@ os::Text ReplaceAll(os::Text text, const os::Text& from, const os::Text& to);
 
 // The text in lower case, character by character (towlower).
 os::Text LowerCase(os::Text text);
+// The text in upper case, character by character (towupper).
+os::Text UpperCase(os::Text text);
+
+// The number at the start of a text as the C library's strtod reads it in the "C"
+// locale: leading blanks, a sign, decimals with an exponent, hexadecimal, infinity and
+// not-a-number; a text that starts with no number reads as 0.
+double LeadingFloatingNumber(const os::Text& text);
 
 // The leading decimal number of a text as the C runtime's _wtoi reads it (no digits
 // give 0, beyond the int range it saturates), taken as the unsigned number a Windows
