@@ -12,6 +12,7 @@
 #include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
+#include "framework/command_line_split.h"
 #include "setup_app.h"
 
 namespace {
@@ -77,6 +78,24 @@ os::Text ProductInstallerArguments(const os::Text& extraArguments) {
   return result;
 }
 
+os::Text MsiexecArguments(const os::Text& arguments) {
+  std::vector<os::Text> parameters = SplitCommandLine(L"setup" + arguments);
+  os::Text result;
+  for (std::size_t i = 1; i < parameters.size(); ++i) {
+    const os::Text& parameter = parameters[i];
+    if (!NeedsQuotes(parameter)) {
+      result += L" " + parameter;
+      continue;
+    }
+    std::size_t equals = parameter.find(L'=');
+    bool property = equals != os::Text::npos && equals > 0 && !NeedsQuotes(parameter.substr(0, equals));
+    std::size_t valueStart = property ? equals + 1 : 0;
+    result += L" " + parameter.substr(0, valueStart) + L"\"" +
+              ReplaceAll(parameter.substr(valueStart), L"\"", L"\"\"") + L"\"";
+  }
+  return result;
+}
+
 os::Text ScriptExitMessage(std::uint32_t exitCode) {
   for (const ScriptExit& known : kScriptExits) {
     if (known.code == exitCode) return LoadResourceText(known.text);
@@ -94,7 +113,7 @@ void InstallProduct(const os::Text& logFile, const os::Text& installPath, const 
   os::Text extension = LowerCase(SplitPath(path).extension);
   std::uint32_t exitCode = kNoExitCode;
   if (extension == L".msi") {
-    RunMsiexec(quotedPath + arguments, false, exitCode);
+    RunMsiexec(quotedPath + MsiexecArguments(arguments), false, exitCode);
     return;
   }
   if (extension == L".vbs") {

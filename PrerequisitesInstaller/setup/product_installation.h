@@ -11,12 +11,20 @@
 // included, reaches the product unchanged.
 os::Text ProductInstallerArguments(const os::Text& extraArguments);
 
+// The same arguments as msiexec reads them. `arguments` are quoted by the C run-time's
+// rules, which a program's start-up code undoes, but msiexec takes a quoted property
+// value literally: each parameter is split out again and written with a value that
+// holds a blank, a tab or a quote in double quotes (NAME="value" for a property),
+// its backslashes as they are and an inner quote doubled.
+os::Text MsiexecArguments(const os::Text& arguments);
+
 // The message for a script installer's non-zero exit code (Windows Installer error
 // codes; any other code is named in a general text).
 os::Text ScriptExitMessage(std::uint32_t exitCode);
 
 // Starts the product installer at `installPath` with `arguments` by the kind of file:
-// a package through msiexec and any other program without waiting, a script through the
+// a package through msiexec (with the arguments in its own form) and any other program
+// without waiting, a script through the
 // console script host, hidden and waited for (a non-zero exit is logged as ERROR to
 // `logFile`). Raises CDescriptiveException when the installer cannot be started or its
 // path does not fit a path buffer.

@@ -74,6 +74,36 @@ class ProductMedium {
   CCorvaneSeturUvuvaraApp app;
 };
 
+// From setup's own command line to msiexec's: each parameter as msiexec reads it.
+TEST(ProductInstallation, MsiexecGetsEachParameterInItsOwnQuoting) {
+  struct Case {
+    const wchar_t* setupArguments;  // as typed after Setup.exe
+    const wchar_t* msiexec;
+  } cases[] = {
+      {L"", L""},
+      {L"/s LOG=1", L" /quiet LOG=1"},
+      {L"/s \"INSTALLDIR=C:\\Program Files\\My App2\\\\\" LOG=1",
+       L" /quiet INSTALLDIR=\"C:\\Program Files\\My App2\\\" LOG=1"},
+      {L"\"INSTALLDIR=C:\\Program Files\\My App2\"", L" INSTALLDIR=\"C:\\Program Files\\My App2\""},
+      {L"INSTALLDIR=C:\\Apps\\ NAME=\"say \\\"hi\\\"\"", L" INSTALLDIR=C:\\Apps\\ NAME=\"say \"\"hi\"\"\""},
+      {L"\"/l*v\" \"C:\\my logs\\setup.log\" \"\"", L" /l*v \"C:\\my logs\\setup.log\" \"\""},
+      {L"\"MY NAME=x y\"", L" \"MY NAME=x y\""},
+  };
+  // The application layer's own splitting of the process's command line.
+  struct Parser : CWinApp {
+    bool InitInstance() override { return false; }
+    using CWinApp::ParseCommandLine;
+  };
+  for (const auto& c : cases) {
+    TestMachine m;
+    m.commandLine = L"\"C:\\Media\\Setup.exe\" " + Text(c.setupArguments);
+    CMyCommandLineInfo info;
+    Parser().ParseCommandLine(info);
+    EXPECT_EQ(MsiexecArguments(ProductInstallerArguments(info.m_strExtraArguments)), c.msiexec)
+        << os::sim::ToUtf8(c.setupArguments);
+  }
+}
+
 TEST(ProductInstallation, EachKindOfInstallerGetsItsCommandLine) {
   const std::string kMsiexec = "C:\\Windows\\system32\\msiexec.exe";
   const std::string kCscript = "C:\\Windows\\system32\\cscript.exe";
@@ -92,9 +122,14 @@ TEST(ProductInstallation, EachKindOfInstallerGetsItsCommandLine) {
        false},
       {"only a whole /s argument changes", "Product.msi", L" /S /silent /sx A=/s NAME=\"a /s b\" /s", false,
        "msiexec.exe /i \"C:\\Media\\Product.msi\" /S /silent /sx A=/s NAME=\"a /s b\" /quiet", kMsiexec, false, false},
+      // msiexec reads a quoted value literally: an inner quote is doubled, backslashes
+      // stay single; a program splits by the C run-time's rules and gets those.
       {"an escaped quote opens no quoted stretch", "Product.msi", L" NAME=\"a \\\"b\" /s D=\"C:\\x y\\\\\" /s", false,
-       "msiexec.exe /i \"C:\\Media\\Product.msi\" NAME=\"a \\\"b\" /quiet D=\"C:\\x y\\\\\" /quiet", kMsiexec, false,
+       "msiexec.exe /i \"C:\\Media\\Product.msi\" NAME=\"a \"\"b\" /quiet D=\"C:\\x y\\\" /quiet", kMsiexec, false,
        false},
+      {"a program's arguments keep the C run-time's quoting", "ProductSetup.exe", L" NAME=\"a \\\"b\" /s D=\"C:\\x y\\\\\" /s",
+       false, "\"C:\\Media\\ProductSetup.exe\" NAME=\"a \\\"b\" /quiet D=\"C:\\x y\\\\\" /quiet",
+       "C:\\Media\\ProductSetup.exe", false, false},
       {"path with blanks", "My Product.msi", L" /s", false, "msiexec.exe /i \"C:\\Media\\My Product.msi\" /quiet",
        kMsiexec, false, false},
       {"script", "install.vbs", L" /s", false, "cscript /B \"C:\\Media\\install.vbs\"  /quiet", kCscript, true, true},

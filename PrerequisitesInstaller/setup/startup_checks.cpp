@@ -75,8 +75,10 @@ bool CCorvaneSeturUvuvaraApp::RequireConfiguration() {
   os::FileAttributes xml = os::Files().GetAttributes(GetXmlConfigPath());
   m_bXmlExists = xml.attributes && (*xml.attributes & os::kAttributeDirectory) == 0;
   if (m_bIniExists || m_bXmlExists) return true;
-  // A folder of that name reads fine but is no file: the error code is then 0.
-  std::uint32_t error = xml.attributes ? os::kErrorSuccess : xml.error;
+  // A folder of that name reads fine but is no file. The attribute test raised no error
+  // then, so the code is the system's own for a folder where a file is needed,
+  // ERROR_DIRECTORY: never 0, which would read as a success.
+  std::uint32_t error = xml.attributes ? os::kErrorDirectory : xml.error;
   os::Text message;
   if (error == os::kErrorFileNotFound) {
     message = LoadResourceText(IDS_CONFIGURATION_MISSING);

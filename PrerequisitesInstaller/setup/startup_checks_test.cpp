@@ -130,10 +130,11 @@ TEST(StartupChecks, EveryFailureEndsTheRunWithItsLogLinesAndBox) {
        [](os::sim::Machine& m) { m.deniedPaths.insert(L"c:\\media\\my setup.xml"); },
        L"[07/14/11 09:03:27] ERROR: (InitInstance) You need to run Setup.exe with Administrative privileges.\r\n",
        {Box("You need to run Setup.exe with Administrative privileges.", kDefault, 0x10)}},
+      // A folder in the configuration file's place: the code tells what is wrong.
       {"configuration test fails otherwise", false,
        [](os::sim::Machine& m) { m.Files().CreateDirectory(L"C:\\Media\\My Setup.xml"); },
-       L"[07/14/11 09:03:27] ERROR: (InitInstance) Setup.exe failed with Error Code 0.\r\n",
-       {Box("Setup.exe failed with Error Code 0.", kDefault, 0x10)}},
+       L"[07/14/11 09:03:27] ERROR: (InitInstance) Setup.exe failed with Error Code 267.\r\n",
+       {Box("Setup.exe failed with Error Code 267.", kDefault, 0x10)}},
       {"policy key cannot be opened", false,
        [&](os::sim::Machine& m) {
          m.WithFile(L"C:\\Media\\ruvuvara.ini", kIni + "SystemRestorePointRequired=false\n");

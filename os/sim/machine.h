@@ -207,7 +207,9 @@ class Machine : public IPlatform {
   bool hasGetNativeSystemInfo = true;
   bool hasWow64FsRedirection = true;
   bool wow64FsRedirectionFails = false;
-  bool xmlAvailable = true;  // the XML component can be created
+  bool comAvailable = true;  // the component system starts for the thread
+  bool xmlAvailable = true;  // the XML component (MSXML 6) can be created
+  bool xmlErrorReadable = true;  // a failed load's reason can be read
   bool fsRedirectionDisabled = false;
   std::uint16_t systemLanguage = 1033, userLanguage = 1033;
   SystemTime localTime{2011, 7, 4, 14, 9, 3, 27, 0};

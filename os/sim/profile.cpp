@@ -366,15 +366,31 @@ std::unique_ptr<Machine> MachineFromEnvironment(int argc, char** argv) {
   if (const char* journal = std::getenv("RUVUVARA_JOURNAL"); journal != nullptr && *journal != '\0') {
     machine->SetJournalFile(journal);
   }
-  // The command line Windows would give: the program's path, then the arguments,
-  // quoted where they hold blanks.
+  // The command line Windows would give: the program's path, then the arguments, each
+  // written so that the usual splitting gives it back.
   Text line = L"\"" + machine->modulePath + L"\"";
-  for (int i = 1; i < argc; ++i) {
-    Text arg = FromUtf8(argv[i]);
-    line += arg.find_first_of(L" \t") == Text::npos && !arg.empty() ? L" " + arg : L" \"" + arg + L"\"";
-  }
+  for (int i = 1; i < argc; ++i) line += L" " + QuotedArgument(FromUtf8(argv[i]));
   machine->commandLine = line;
   return machine;
+}
+
+Text QuotedArgument(const Text& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == Text::npos) return argument;
+  // Backslashes are doubled only before a quote (an inner one, escaped, or the closing
+  // one); elsewhere they stand for themselves.
+  Text quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    quoted += c;
+    backslashes = 0;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
 }
 
 int RunOnSimulatedMachine(const char* program, int argc, char** argv, const std::function<int(Machine&)>& run) {

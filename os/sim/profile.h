@@ -24,6 +24,11 @@ std::unique_ptr<Machine> MachineFromJson(const nlohmann::json& profile, const st
 // machine when unset) with the journal file of RUVUVARA_JOURNAL and the program's own
 // command-line arguments.
 std::unique_ptr<Machine> MachineFromEnvironment(int argc, char** argv);
+// One argument as a Windows program writes it into the command line of a program it
+// starts, so that the usual splitting (CommandLineToArgvW, the C run-time) gives it
+// back: quoted when it is empty or holds a blank, a tab or a quote, an inner quote
+// escaped, the backslashes before a quote doubled.
+Text QuotedArgument(const Text& argument);
 
 // The whole life of a Linux program on its simulated machine: loads the machine of the
 // environment, installs it, runs `run` and uninstalls it again. A profile that cannot be

@@ -147,3 +147,22 @@ TEST(SimProfileErrors, AProgramRunEndsWithItsCodeAndLeavesNoHostFolderWhateverEn
 }
 
 }  // namespace
+
+namespace {
+
+// The Linux program's own command line is what a Windows program that starts it would
+// write: every argument comes back whole from the splitting, a trailing backslash and
+// an inner quote included.
+TEST(SimCommandLine, ArgumentsAreQuotedByTheRulesTheSplittingUndoes) {
+  ::unsetenv("RUVUVARA_MACHINE");
+  ::unsetenv("RUVUVARA_JOURNAL");
+  std::vector<std::string> arguments = {"setup", "/s", "INSTALLDIR=C:\\Program Files\\My App2\\", "LOG=1",
+                                        "say \"hi\"", "", "C:\\plain\\"};
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  auto machine = os::sim::MachineFromEnvironment(static_cast<int>(argv.size()), argv.data());
+  EXPECT_EQ(machine->commandLine, L"\"C:\\Media\\Setup.exe\" /s \"INSTALLDIR=C:\\Program Files\\My App2\\\\\" LOG=1 "
+                                  L"\"say \\\"hi\\\"\" \"\" C:\\plain\\");
+}
+
+}  // namespace

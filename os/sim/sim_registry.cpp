@@ -68,18 +68,48 @@ std::string HiveName(Hive hive) {
   return "?";
 }
 
+// Keys under HKLM\SOFTWARE that 64-bit Windows 7 shares between the 32-bit and the
+// 64-bit view (docs/machine-profile.md names the source): both views, and the
+// Wow6432Node path, reach the one key.
+constexpr const wchar_t* kSharedSoftwareKeys[] = {
+    L"policies",
+    L"microsoft\\windows\\currentversion\\policies",
+    L"microsoft\\windows\\currentversion\\app paths",
+    L"microsoft\\windows\\currentversion\\setup",
+    L"microsoft\\windows nt\\currentversion\\profilelist",
+    L"microsoft\\windows nt\\currentversion\\time zones",
+};
+
+bool StartsWithKey(const Text& lowerPath, const Text& key) {
+  return lowerPath.rfind(key, 0) == 0 && (lowerPath.size() == key.size() || lowerPath[key.size()] == L'\\');
+}
+
+bool IsSharedSoftwareKey(const Text& lowerBelowSoftware) {
+  for (const wchar_t* shared : kSharedSoftwareKeys) {
+    if (StartsWithKey(lowerBelowSoftware, shared)) return true;
+  }
+  return false;
+}
+
 Text PhysicalKeyPath(const Machine& machine, Hive hive, const Text& subKey, RegView view) {
   Text path = TrimSlashes(subKey);
   bool os64 = machine.nativeArchitecture != kArchitectureIntel;
-  bool view32 = os64 && (view == RegView::Key32 || (view == RegView::Default && machine.IsWow64()));
-  if (view32 && hive == Hive::LocalMachine) {
-    // 32-bit programs on 64-bit Windows see HKLM\SOFTWARE\Wow6432Node as HKLM\SOFTWARE.
-    Text lower = Lower(path);
-    bool underSoftware = lower == L"software" || lower.rfind(L"software\\", 0) == 0;
-    bool alreadyThere = lower == L"software\\wow6432node" || lower.rfind(L"software\\wow6432node\\", 0) == 0;
-    if (underSoftware && !alreadyThere) path = path.substr(0, 8) + L"\\Wow6432Node" + path.substr(8);
+  if (!os64 || hive != Hive::LocalMachine) return path;
+  const Text kSoftware = L"software\\", kWow = L"software\\wow6432node";
+  Text lower = Lower(path);
+  if (StartsWithKey(lower, kWow)) {
+    // The 32-bit tree named directly: a shared key in it is the one shared key.
+    if (lower.size() > kWow.size() && IsSharedSoftwareKey(lower.substr(kWow.size() + 1))) {
+      path.erase(8, kWow.size() - 8);
+    }
+    return path;
   }
-  return path;
+  bool view32 = view == RegView::Key32 || (view == RegView::Default && machine.IsWow64());
+  bool underSoftware = lower == L"software" || lower.rfind(kSoftware, 0) == 0;
+  if (!view32 || !underSoftware) return path;
+  if (lower.size() > kSoftware.size() && IsSharedSoftwareKey(lower.substr(kSoftware.size()))) return path;
+  // 32-bit programs on 64-bit Windows see HKLM\SOFTWARE\Wow6432Node as HKLM\SOFTWARE.
+  return path.substr(0, 8) + L"\\Wow6432Node" + path.substr(8);
 }
 
 RegistryKey* Machine::SimRegistry::Find(Hive hive, const Text& subKey, RegView view) {

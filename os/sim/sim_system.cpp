@@ -36,6 +36,24 @@ bool Holds(VersionCompare compare, std::int64_t difference) {
 
 }  // namespace
 
+namespace {
+
+// A tested value as OSVERSIONINFOEXW holds it: the service-pack numbers are 16-bit
+// fields (WORD) and the product type an 8-bit one (BYTE), so higher bits are lost.
+std::int64_t StoredValue(const VersionTest& test) {
+  switch (test.field) {
+    case VersionField::ServicePackMajor:
+    case VersionField::ServicePackMinor:
+      return static_cast<std::uint16_t>(test.value);
+    case VersionField::ProductType:
+      return static_cast<std::uint8_t>(test.value);
+    default:
+      return test.value;
+  }
+}
+
+}  // namespace
+
 // VerifyVersionInfoW: the version fields (major, minor, service-pack major and minor)
 // are compared as one number in that order, under the condition of the highest field
 // tested; the build number and the product type are each compared on their own.
@@ -52,14 +70,16 @@ bool Machine::SimSystem::VerifyVersion(const std::vector<VersionTest>& tests) {
                             : field == VersionField::ServicePackMajor ? v.servicePackMajor
                                                                    : v.servicePackMinor;
       if (!hierarchical) hierarchical = test.compare;
-      if (difference == 0) difference = actual - static_cast<std::int64_t>(test.value);
+      if (difference == 0) difference = actual - StoredValue(test);
     }
   }
   if (hierarchical && !Holds(*hierarchical, difference)) return false;
   for (const auto& test : tests) {
-    if (test.field == VersionField::Build && !Holds(test.compare, std::int64_t{v.build} - test.value)) return false;
+    if (test.field == VersionField::Build && !Holds(test.compare, std::int64_t{v.build} - StoredValue(test))) {
+      return false;
+    }
     if (test.field == VersionField::ProductType &&
-        !Holds(test.compare, std::int64_t{v.productType} - test.value)) {
+        !Holds(test.compare, std::int64_t{v.productType} - StoredValue(test))) {
       return false;
     }
   }

@@ -594,10 +594,11 @@ class SimXmlDocument : public IXmlDocument {
            NestingWithinLimit(raw) && DocumentWellFormed(raw);
   }
 
-  // A failed load leaves the document empty.
+  // A failed load leaves the document empty; it is a malformed document only when the
+  // reason of the failure can be read.
   XmlLoad Refuse() {
     tree_ = std::make_shared<LoadedTree>();
-    return XmlLoad::Malformed;
+    return m_.xmlErrorReadable ? XmlLoad::Malformed : XmlLoad::Failed;
   }
 
   // UTF-8 text whose characters are all allowed in XML.
@@ -620,10 +621,10 @@ class SimXmlDocument : public IXmlDocument {
 
 }  // namespace
 
-bool Machine::SimXml::Initialize() { return m_.xmlAvailable; }
+bool Machine::SimXml::Initialize() { return m_.comAvailable; }
 void Machine::SimXml::Uninitialize() {}
 std::unique_ptr<IXmlDocument> Machine::SimXml::CreateDocument() {
-  if (!m_.xmlAvailable) return nullptr;
+  if (!m_.comAvailable || !m_.xmlAvailable) return nullptr;
   return std::make_unique<SimXmlDocument>(m_);
 }
 

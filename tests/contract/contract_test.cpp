@@ -117,6 +117,24 @@ TEST_F(Contract, RegistryViewsSeparate32BitSoftwareOnSixtyFourBitWindows) {
   EXPECT_FALSE(ReadLocalMachineDword(key, L"Where", flag)) << "a text is not a DWORD";
 }
 
+// Keys that 64-bit Windows shares between the views: what a 32-bit program writes
+// there is where a 64-bit one (Windows Installer's policy reader) looks.
+TEST_F(Contract, RegistryKeysSharedBetweenTheViewsAreNotRedirected) {
+  auto& reg = os::Registry();
+  for (const Text parent : {L"SOFTWARE\\Policies", L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies"}) {
+    const Text key = parent + L"\\RuvuvaraContract";
+    Cleanup(Hive::LocalMachine, key, RegView::Key32);
+    ASSERT_TRUE(reg.CreateKey(Hive::LocalMachine, key, RegView::Key32));
+    ASSERT_TRUE(reg.SetValue(Hive::LocalMachine, key, L"Where", Dword(32), RegView::Key32));
+    const Text wow = L"SOFTWARE\\Wow6432Node" + parent.substr(8) + L"\\RuvuvaraContract";
+    for (auto [path, view] : {std::pair{key, RegView::Key64}, std::pair{key, RegView::Default},
+                              std::pair{wow, RegView::Key64}}) {
+      EXPECT_TRUE(reg.QueryValue(Hive::LocalMachine, path, L"Where", view).has_value())
+          << os::sim::ToUtf8(path) << " view " << static_cast<int>(view);
+    }
+  }
+}
+
 TEST_F(Contract, RegistryKeysWithSubKeysAreNotDeleted) {
   const Text key = L"Software\\RuvuvaraContract\\Tree";
   Cleanup(Hive::CurrentUser, key);
@@ -410,6 +428,18 @@ TEST_F(Contract, SystemFactsAgreeWithEachOther) {
       {{{F::ProductType, C::Equal, version->productType}}, true},
       {{{F::ProductType, C::Equal, 0}}, false},
       {{{F::Build, C::Equal, version->build}}, true},
+      // The service-pack numbers are 16-bit fields and the product type an 8-bit one:
+      // higher bits of a tested value are lost.
+      {{{F::ProductType, C::Equal, version->productType + 0x100u}}, true},
+      {{{F::Major, C::Equal, version->major},
+        {F::Minor, C::Equal, version->minor},
+        {F::ServicePackMajor, C::Equal, version->servicePackMajor + 0x10000u}},
+       true},
+      {{{F::Major, C::Equal, version->major},
+        {F::Minor, C::Equal, version->minor},
+        {F::ServicePackMajor, C::Equal, version->servicePackMajor},
+        {F::ServicePackMinor, C::Equal, version->servicePackMinor + 0x10000u}},
+       true},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(sys.VerifyVersion(cases[i].tests), cases[i].expected) << i;
 

@@ -72,11 +72,25 @@ TEST_F(ConfigFiles, AMalformedXmlFileIsReportedAtEveryReadAndReadsAsEmpty) {
                          "correct C:\\Media\\ruvuvara.xml in the same directory as the exe for the Patch.");
 }
 
+// Without the XML component the file cannot be read: a setting is its default when
+// the component system starts, and empty when not even that starts. A load that fails
+// without a readable reason shows no format message either.
 TEST_F(ConfigFiles, WithoutTheXmlComponentReadsGiveDefaultsSilently) {
-  m.WithFile(L"C:\\Media\\ruvuvara.xml", "<Prerequisites><Product><DisplayName>x</DisplayName></Product></Prerequisites>");
+  const os::Text xml = L"C:\\Media\\ruvuvara.xml";
+  m.WithFile(xml, "<Prerequisites><Product><DisplayName>x</DisplayName></Product></Prerequisites>");
   m.xmlAvailable = false;
-  EXPECT_EQ(ReadXmlProductSetting(L"C:\\Media\\ruvuvara.xml", L"DisplayName"), L"");
+  EXPECT_EQ(ReadXmlProductSetting(xml, L"DisplayName", L"default"), L"default");
+  EXPECT_EQ(ReadXmlFileText(xml), L"");
+  m.comAvailable = false;
+  EXPECT_EQ(ReadXmlProductSetting(xml, L"DisplayName", L"default"), L"");
+  m.comAvailable = m.xmlAvailable = true;
+  m.WithFile(xml, "<Prerequisites><Product>");
+  m.xmlErrorReadable = false;
+  EXPECT_EQ(ReadXmlProductSetting(xml, L"DisplayName", L"default"), L"default");
   EXPECT_EQ(FormatMessages(), 0u);
+  m.xmlErrorReadable = true;
+  EXPECT_EQ(ReadXmlProductSetting(xml, L"DisplayName", L"default"), L"");
+  EXPECT_EQ(FormatMessages(), 1u);
 }
 
 TEST_F(ConfigFiles, IniSettingsNeedTheFile) {

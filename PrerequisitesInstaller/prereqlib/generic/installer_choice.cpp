@@ -6,6 +6,7 @@
 #include "prereqlib/generic/search_mechanisms.h"
 #include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/file_helpers.h"
+#include "prereqlib/platform/path_text.h"
 #include "prereqlib/platform/text_format.h"
 
 namespace {
@@ -56,6 +57,10 @@ InstallerCommand BuildInstallerCommand(const CXmlPrerequisiteInfo& info, const C
 
   os::Text folder;
   os::Text expanded = ExpandEnvironmentNames(entry.Path);
+  // A relative path names a file of the medium: it is taken from setup's own folder,
+  // never from the working folder, which is wherever the user happened to start setup
+  // and may hold a planted file of the same name.
+  if (IsRelativePath(expanded)) expanded = GetSetupDirectory() + expanded;
   bool located = !FileExists(expanded);
   if (!located) {
     command.path = expanded;

@@ -118,6 +118,23 @@ TEST(InstallerChoice, TheFirstFittingEntryIsRunWithTheCommandItsTypeAndPlaceCall
             [](CXmlPrerequisiteInfo& i, MediaMachine&) { i.CommandArguments.Normal = L""; }),
        Mode::Interactive, {L"cmd.exe /c \"\"" + kPrerequisites + L"my dir\\run.bat\" /x " + kPrerequisites + L"\""}, L""},
       {"another type runs nothing", entries({Installer(L"sample\\readme.txt")}), Mode::Interactive, {}, L""},
+      // A relative path names a file of the medium (beside setup), never one of the
+      // folder the user started setup from.
+      {"a relative path is not taken from the working folder",
+       also(entries({Installer(L"sample\\setup.exe")}),
+            [](CXmlPrerequisiteInfo&, MediaMachine& m) {
+              m.currentFolder = L"C:\\Users\\Me\\Downloads";
+              m.WithInstaller(L"C:\\Users\\Me\\Downloads\\sample\\setup.exe");
+            }),
+       Mode::Interactive, {L"\"" + exe + L"\" /passive"}, kPrerequisites + L"sample"},
+      {"a relative path that exists beside setup is taken there",
+       also(entries({Installer(L"direct\\tool.exe")}),
+            [](CXmlPrerequisiteInfo&, MediaMachine& m) {
+              m.currentFolder = L"C:\\Users\\Me\\Downloads";
+              m.WithInstaller(L"C:\\Users\\Me\\Downloads\\direct\\tool.exe");
+              m.WithInstaller(L"C:\\Media\\direct\\tool.exe");
+            }),
+       Mode::Interactive, {L"C:\\Media\\direct\\tool.exe"}, L"C:\\Media\\direct"},
       {"a path without extension is refused", entries({Installer(L"sample\\setup")}), Mode::Interactive, {}, L"",
        L"File is invalid for the prerequisite Sample Runtime"},
   };

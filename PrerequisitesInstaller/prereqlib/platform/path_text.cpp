@@ -38,6 +38,12 @@ os::Text UnquoteSpaces(const os::Text& path) {
   return path;
 }
 
+bool IsRelativePath(const os::Text& path) {
+  auto slash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  if (!path.empty() && slash(path[0])) return false;
+  return !(path.size() >= 3 && path[1] == L':' && slash(path[2]));
+}
+
 os::Text RemoveFileSpec(const os::Text& path) {
   std::size_t slash = path.find_last_of(L'\\');
   if (slash == os::Text::npos) return path.size() >= 2 && path[1] == L':' ? path.substr(0, 2) : os::Text();

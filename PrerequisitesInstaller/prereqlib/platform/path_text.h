@@ -19,3 +19,7 @@ os::Text RemoveArgs(const os::Text& commandLine);
 os::Text UnquoteSpaces(const os::Text& path);
 // The folder part: the file name and the backslash before it removed (a root keeps it).
 os::Text RemoveFileSpec(const os::Text& path);
+// Whether a path depends on the current folder or drive (PathIsRelativeW, plus "C:x",
+// which names the current folder of drive C): true unless it begins with a drive and
+// a backslash, or with a backslash (a UNC path or the current drive's root).
+bool IsRelativePath(const os::Text& path);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "os/sim/text.h"
+
 namespace {
 
 TEST(PathText, SplitPath) {
@@ -84,6 +86,16 @@ TEST(PathText, RemoveFileSpec) {
       {L"", L""},
   };
   CheckTextCases(cases, RemoveFileSpec);
+}
+
+TEST(PathText, IsRelativePath) {
+  const std::pair<const wchar_t*, bool> cases[] = {
+      {L"C:\\dir\\x.exe", false}, {L"c:/dir/x.exe", false}, {L"\\\\server\\share\\x.exe", false},
+      {L"\\dir\\x.exe", false},   {L"dir\\x.exe", true},   {L"..\\x.exe", true},
+      {L".\\x.exe", true},         {L"C:x.exe", true},        {L"x.exe", true},
+      {L"", true},
+  };
+  for (const auto& [path, relative] : cases) EXPECT_EQ(IsRelativePath(path), relative) << os::sim::ToUtf8(path);
 }
 
 }  // namespace
