@@ -164,13 +164,38 @@ TEST_F(RestartForResumeTest, TheMachineRunKeyServesWhenTheUsersIsMissingAndWitho
   EXPECT_EQ(RunValue(fresh, os::Hive::LocalMachine, kResumeValueName), L"\"C:\\Media\\Setup.exe\" /s");
 }
 
+// Whether the entry and the flag could be written shows on standard output; the restart
+// follows either way.
 TEST_F(RestartForResumeTest, WritingTheEntryReportsOnStandardOutput) {
-  Place(L"C:\\Media\\Setup.exe");
-  testing::internal::CaptureStdout();
-  EndsProcess(true);
-  SetRestartFlag();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Success writing to Registry.\nSuccess closing key.\nSuccess writing to Registry.\nSuccess closing key.\n");
+  for (bool writable : {true, false}) {
+    TestMachine fresh;
+    fresh.WithKey(os::Hive::CurrentUser, kRun).WithProgram(L"cmd.exe", {});
+    fresh.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe");
+    if (!writable) fresh.readOnlyKeys.insert({os::Hive::CurrentUser, os::sim::Lower(kRun)});
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(EndsProcess(true));
+    SetRestartFlag();
+    std::string output = testing::internal::GetCapturedStdout();
+    const std::string line = writable ? "Success writing to Registry.\n" : "Error writing to Registry.\n";
+    EXPECT_EQ(output.find(line), 0u) << output;
+    EXPECT_NE(output.find(line, line.size()), std::string::npos) << "the flag: " << output;
+    EXPECT_EQ(Events(fresh, "processStart").size(), 1u);
+  }
+}
+
+// A restart command that cannot be started is logged with the system's reason; the run
+// ends as after a restart, and the entry resumes it at the next logon.
+TEST_F(RestartForResumeTest, ARestartThatCannotStartIsLoggedAndTheRunEnds) {
+  TestMachine fresh;
+  fresh.WithKey(os::Hive::CurrentUser, kRun).WithFile(L"C:\\Windows\\system32\\cmd.exe", "no program");
+  fresh.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe");
+  SetRestartFailureLog(L"C:\\Temp\\Setup.log");
+  EXPECT_TRUE(EndsProcess(true));
+  SetRestartFailureLog(L"");
+  EXPECT_EQ(RunValue(fresh, os::Hive::CurrentUser, kResumeValueName), L"\"C:\\Media\\Setup.exe\" /s");
+  EXPECT_EQ(fresh.ReadUtf16Text(L"C:\\Temp\\Setup.log"),
+            L"[07/14/11 09:03:27] ERROR: (RestartForResume) The restart command [" + os::sim::FromUtf8(kRestart) +
+                L"] could not be started, error 193\r\n");
 }
 
 TEST(RestartFlag, IsWrittenOnceAndReadFromTheUsers32BitView) {

@@ -220,6 +220,26 @@ TEST(SilentInstallation, EachFailureIsJudgedByItsKindAndTheMode) {
   }
 }
 
+// The user agreed to restart, but the restart command cannot start: its message reaches
+// the run's caller, and nothing after the failed prerequisite is installed.
+TEST(SilentInstallation, ARestartThatCannotStartEndsTheLoopWithItsMessage) {
+  Medium setup;
+  setup.app.m_cmdInfo.m_bInteractive = true;
+  setup.m.WithFile(L"C:\\Windows\\system32\\cmd.exe", "no program");
+  setup.m.WithMessageBoxAnswers({os::kIdYes});
+  setup.AddBuiltIn(L"script_dbg");
+  setup.AddBuiltIn(L"mdac28");
+  setup.Installer(kScriptDebugger, 3010, [](os::sim::Machine&) {});
+  setup.Installer(kMdac, 0, [](os::sim::Machine&) {});
+  try {
+    setup.EndsRun();
+    FAIL() << "the failed restart was not passed on";
+  } catch (const CDescriptiveException& e) {
+    EXPECT_EQ(e.GetMessage(), UnableToInstall(L"cmd.exe /c C:\\Windows\\system32\\shutdown.exe /r /t 0"));
+  }
+  EXPECT_EQ(setup.Started(), (std::vector<Text>{kScriptDebuggerCommand, L"cmd.exe /c C:\\Windows\\system32\\shutdown.exe /r /t 0"}));
+}
+
 TEST(SilentInstallation, OnlyMissingPrerequisitesTheRunMayInstallAreInstalled) {
   struct Xml {
     Text name, hideFromUser, skipInSilentMode;

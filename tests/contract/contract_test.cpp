@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "contract_environment.h"
@@ -322,15 +323,66 @@ TEST_F(ContractProcess, AProgramNamedWithoutItsExtensionStartsAsItsExe) {
   }
 }
 
-TEST_F(ContractProcess, BareToolNamesStartFromTheSystemFolder) {
+// Named as given when that file exists, even beside a same-named ".exe" that is no
+// program: Windows adds nothing to the application name it is handed.
+TEST_F(ContractProcess, AProgramNamedWithoutAnExtensionStartsAsNamedWhenItExists) {
+  const Text plain = dir_ + L"Program Dir\\plain";
+  env_->PlaceRecorder(plain, 6);
+  auto text = os::Files().OpenForAppend(plain + L".exe");
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(text->Append({'n', 'o', ' ', 'p', 'r', 'o', 'g', 'r', 'a', 'm'}));
+  text.reset();
+  const Text line = L"\"" + plain + L"\" \"" + record_ + L"\" 6";
+  EXPECT_EQ(ResolveProgramPath(line), plain);
   std::uint32_t exitCode = 12345;
-  // cmd.exe exists in the system folder on Windows; in the simulation any existing file
-  // starts, so create it there.
-  if (!FileExists(os::Files().GetSystemDirectory() + L"\\cmd.exe")) {
-    env_->PlaceRecorder(os::Files().GetSystemDirectory() + L"\\cmd.exe", 0);
+  RunProcess(line, true, exitCode, false);
+  EXPECT_EQ(exitCode, 6u);
+  EXPECT_EQ(env_->Recorded(record_).commandLine, line);
+}
+
+// Only an existing program starts; the system says why another start fails.
+TEST_F(ContractProcess, StartsThatCannotBeMadeFailWithTheSystemsReason) {
+  auto file = os::Files().OpenForAppend(dir_ + L"notes.txt");
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->Append({'t', 'e', 'x', 't'}));
+  file.reset();
+  struct Case {
+    Text program;
+    std::uint32_t error;
+  } cases[] = {
+      {dir_ + L"missing.exe", os::kErrorFileNotFound},
+      {dir_ + L"notes.txt", os::kErrorBadExeFormat},
+  };
+  for (const auto& c : cases) {
+    os::ProcessStart start{c.program, L"\"" + c.program + L"\""};
+    EXPECT_EQ(os::Processes().Start(start), nullptr) << os::sim::ToUtf8(c.program);
+    EXPECT_EQ(os::Processes().LastStartError(), c.error) << os::sim::ToUtf8(c.program);
   }
-  RunProcess(L"cmd.exe /c exit 0", true, exitCode, true);
+}
+
+TEST_F(ContractProcess, BareToolNamesStartFromTheSystemFolder) {
+  const Text line = L"cmd.exe /c exit 0";
+  const Text cmd = os::Files().GetSystemDirectory() + L"\\cmd.exe";
+  EXPECT_EQ(ResolveProgramPath(line), cmd);
+  // The simulation has no command interpreter of its own: one stands in.
+  if (!FileExists(cmd)) env_->PlaceRecorder(cmd, 0);
+  std::uint32_t exitCode = 12345;
+  RunProcess(line, true, exitCode, true);
   EXPECT_EQ(exitCode, 0u);
+}
+
+// Version texts read the way the C library's strtod reads them in the "C" locale, on
+// Windows (MinGW's run-time) as in the simulation.
+TEST(ContractText, LeadingNumbersReadAsTheCLibraryReadsThem) {
+  const std::pair<const wchar_t*, double> cases[] = {
+      {L"1.6", 1.6},     {L"1.6.0_20", 1.6}, {L" 1.6", 1.6}, {L"v1.6", 0},       {L"", 0},
+      {L"16e-1", 1.6},   {L"1e1", 10},       {L"0x1.8", 1.5}, {L"1.6e", 1.6},    {L"-2", -2},
+      {L"+.5", 0.5},     {L"1,5", 1},
+  };
+  for (const auto& [text, number] : cases) EXPECT_DOUBLE_EQ(LeadingFloatingNumber(text), number) << os::sim::ToUtf8(text);
+  EXPECT_TRUE(std::isinf(LeadingFloatingNumber(L"INF")));
+  EXPECT_TRUE(std::isinf(LeadingFloatingNumber(L"-infinity")));
+  EXPECT_TRUE(std::isnan(LeadingFloatingNumber(L"nan")));
 }
 
 TEST_F(Contract, TheLogIsUtf16WithByteOrderMarkAndCrLfLines) {
