@@ -17,6 +17,16 @@ void OfferDebuggerStop(const wchar_t* action) {
   if (IsDebugHookEnabled()) os::UserInterface().MessageBox(os::Text(action) + L" ready for debug", L"", os::kMbOk);
 }
 
+// The start of an action that works on the text of one property: the debugger stop,
+// then the property; one that cannot be read is logged to the installation.
+std::optional<os::Text> BeginPropertyAction(os::InstallerHandle install, const wchar_t* action,
+                                            const wchar_t* property) {
+  OfferDebuggerStop(action);
+  std::optional<os::Text> text = ReadMsiProperty(install, property);
+  if (!text) LogToMsi(os::Text(L"Failed to retrieve property ") + property, install);
+  return text;
+}
+
 }  // namespace
 
 std::uint32_t IsPrerequisiteInstalledAction(os::InstallerHandle install) {
@@ -34,12 +44,8 @@ std::uint32_t IsPrerequisiteInstalledAction(os::InstallerHandle install) {
 }
 
 std::uint32_t IsPrerequisiteXmlInstalledAction(os::InstallerHandle install) {
-  OfferDebuggerStop(L"msi_IsPrerequisiteXmlInstalled");
-  std::optional<os::Text> xml = ReadMsiProperty(install, kPrerequisiteXmlProperty);
-  if (!xml) {
-    LogToMsi(L"Failed to retrieve property msi_IsPrerequisiteInstalled.PrerequisiteXML", install);
-    return kActionFailure;
-  }
+  std::optional<os::Text> xml = BeginPropertyAction(install, L"msi_IsPrerequisiteXmlInstalled", kPrerequisiteXmlProperty);
+  if (!xml) return kActionFailure;
   const int level = ReadUiLevel(install);
 
   os::Text name;
@@ -80,12 +86,8 @@ std::uint32_t IsPrerequisiteXmlInstalledAction(os::InstallerHandle install) {
 }
 
 std::uint32_t YesNoMessageBoxAction(os::InstallerHandle install) {
-  OfferDebuggerStop(L"msi_YesNoMessageBox");
-  std::optional<os::Text> text = ReadMsiProperty(install, kYesNoTextProperty);
-  if (!text) {
-    LogToMsi(L"Failed to retrieve property msi_YesNoMessageBox.Text", install);
-    return kActionFailure;
-  }
+  std::optional<os::Text> text = BeginPropertyAction(install, L"msi_YesNoMessageBox", kYesNoTextProperty);
+  if (!text) return kActionFailure;
   if (AskYesNo(install, *text) == os::kIdYes) {
     LogToMsi(L"User has decided to continue with the prerequisite installation", install);
     return kActionSuccess;

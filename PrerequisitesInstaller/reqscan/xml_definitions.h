@@ -1,7 +1,7 @@
 // Prerequisites defined in XML that an installer hands over in a property.
 #pragma once
 
-#include "prereqlib/config/prerequisite_lists.h"
+#include "prereqlib/lists/prerequisite_lists.h"
 
 // One generic prerequisite per "//Prerequisite" element of `xmlText` (anywhere in the
 // text, with or without an enclosing Prerequisites element), in document order. Each

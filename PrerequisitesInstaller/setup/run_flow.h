@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "os/types.h"
-#include "prereqlib/config/prerequisite_lists.h"
+#include "prereqlib/lists/prerequisite_lists.h"
 
 // A warning box with OK relabelled "Continue" and Cancel as the default button; true
 // when the user chose to continue. Without interaction it shows nothing and answers

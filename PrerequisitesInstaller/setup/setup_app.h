@@ -6,7 +6,7 @@
 #include "framework/app_framework.h"
 #include "instance_counter.h"
 #include "my_command_line_info.h"
-#include "prereqlib/config/prerequisite_lists.h"
+#include "prereqlib/lists/prerequisite_lists.h"
 
 class CCorvaneSeturUvuvaraApp : public CWinApp {
  public:

@@ -67,6 +67,7 @@ class SilentRunOnWindows : public testing::Test {
       Uninstall(package->productCode);
     }
     Uninstall(silent_run::kFailingProductCode);
+    Uninstall(silent_run::kInstallDirProductCode);
     DeleteFolderTree(medium_);
     os::Files().RemoveDirectory(medium_);
   }
@@ -97,13 +98,13 @@ class SilentRunOnWindows : public testing::Test {
 
   // The medium: setup under `program`, the product package and ruvuvara.xml with
   // these prerequisites.
-  void Medium(const Text& program, const std::string& prerequisites) {
+  void Medium(const Text& program, const std::string& prerequisites, const Text& product = silent_run::kProduct.file) {
     ASSERT_TRUE(os::Files().CopyFile(RUVUVARA_SETUP_PROGRAM, medium_ + L"\\" + program, false));
-    CopyFixture(silent_run::kProduct.file, silent_run::kProduct.file);
+    CopyFixture(product, product);
     WriteFile(medium_ + L"\\ruvuvara.xml",
               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Prerequisites><Product>"
               "<DisplayName>Ruvuvara Silent Run</DisplayName><InstallationPath>" +
-                  os::sim::ToUtf8(silent_run::kProduct.file) +
+                  os::sim::ToUtf8(product) +
                   "</InstallationPath><PrerequisiteRelativePath>prerequisites\\</PrerequisiteRelativePath>"
                   "</Product>" +
                   prerequisites + "</Prerequisites>\r\n");
@@ -111,10 +112,10 @@ class SilentRunOnWindows : public testing::Test {
 
   // Runs setup from the medium with /s; gives its log as text, one line per entry
   // without the time stamp.
-  std::vector<std::string> RunSilently(const Text& program) {
+  std::vector<std::string> RunSilently(const Text& program, const Text& arguments = L" /s") {
     os::SystemTime before = os::System().GetLocalTime();
     std::uint32_t exitCode = kNoExitCode;
-    RunProcess(L"\"" + medium_ + L"\\" + program + L"\" /s", true, exitCode, true);
+    RunProcess(L"\"" + medium_ + L"\\" + program + L"\"" + arguments, true, exitCode, true);
     EXPECT_EQ(exitCode, 0u);
     os::SystemTime after = os::System().GetLocalTime();
     Text title = program.substr(0, program.rfind(L'.'));
@@ -192,6 +193,32 @@ TEST_F(SilentRunOnWindows, InstallsTheMissingPrerequisiteSkipsThePresentOneAndSt
   };
   ASSERT_GE(log.size(), 1u);
   EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), expected);
+}
+
+// A folder given on setup's command line, with a blank and with or without a trailing
+// backslash, reaches the product package through msiexec as the user wrote it.
+TEST_F(SilentRunOnWindows, APropertyValueOnSetupsCommandLineReachesThePackageUnchanged) {
+  Medium(L"InstallDir.exe", "", silent_run::kInstallDirPackage);
+  struct Case {
+    Text typed;     // after INSTALLDIR= on setup's command line (inside its quotes)
+    Text folder;    // the folder the user meant
+  } cases[] = {
+      {L"\\My App2\\\\", L"\\My App2\\"},  // "...\My App2\\" is one trailing backslash
+      {L"\\My App3", L"\\My App3\\"},
+  };
+  for (const auto& c : cases) {
+    Text folder = medium_ + L"\\install dir" + c.folder;
+    SCOPED_TRACE(os::sim::ToUtf8(folder));
+    std::vector<std::string> log =
+        RunSilently(L"InstallDir.exe", L" /s \"INSTALLDIR=" + medium_ + L"\\install dir" + c.typed + L"\" LOG=1");
+    ASSERT_TRUE(WaitForInstalled(silent_run::kInstallDirProductCode)) << "the product package was started";
+    auto value = os::Registry().QueryValue(os::Hive::LocalMachine, L"SOFTWARE\\Ruvuvara\\InstallDirPackage",
+                                           L"InstallDir", os::RegView::Key64);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(TextOf(*value), folder) << "the package records the folder as given";
+    EXPECT_TRUE(FileExists(folder + L"marker.txt")) << "the file lands where the user asked";
+    Uninstall(silent_run::kInstallDirProductCode);
+  }
 }
 
 TEST_F(SilentRunOnWindows, AFailingPrerequisitePackageFollowsTheFailureRules) {

@@ -5,7 +5,7 @@
 #include "fuzz_support.h"
 #include "os/platform.h"
 #include "prereqlib/config/config_files.h"
-#include "prereqlib/config/prerequisite_lists.h"
+#include "prereqlib/lists/prerequisite_lists.h"
 #include "prereqlib/config/product_settings.h"
 #include "prereqlib/platform/exceptions.h"
 

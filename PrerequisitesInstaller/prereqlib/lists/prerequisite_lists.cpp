@@ -1,4 +1,4 @@
-#include "prereqlib/config/prerequisite_lists.h"
+#include "prereqlib/lists/prerequisite_lists.h"
 
 #include "os/platform.h"
 #include "prereqlib/catalogue/factory.h"
