@@ -40,13 +40,16 @@ TEST(MsiSessionTest, UiLevelIsTheLeadingNumberOfAShortText) {
 TEST(MsiSessionTest, LogLinesAreCutToTheirBuffer) {
   EXPECT_EQ(FormatLogLine(L"hello"), L"-- MSI Prerequisite check Logging --   hello");
   const Text prefix = L"-- MSI Prerequisite check Logging --   ";
-  EXPECT_EQ(FormatLogLine(Text(kLogLineBuffer, L'a')), prefix + Text(kLogLineBuffer - 1 - prefix.size(), L'a'));
+  // The buffer holds 520 characters: a line keeps 519 and its terminator.
+  EXPECT_EQ(prefix.size(), 39u);
+  EXPECT_EQ(FormatLogLine(Text(480, L'a')), prefix + Text(480, L'a')) << "519 characters fit";
+  EXPECT_EQ(FormatLogLine(Text(481, L'a')), prefix + Text(480, L'a')) << "the 520th is cut";
+  EXPECT_EQ(FormatLogLine(Text(2000, L'a')).size(), 519u);
   // A cut never leaves the first half of a surrogate pair at the end.
   Text pairs;
-  while (pairs.size() < kLogLineBuffer) pairs += L"\xD83D\xDE00";
-  const Text line = FormatLogLine(L"a" + pairs);
-  EXPECT_LE(line.size(), kLogLineBuffer - 1);
-  EXPECT_FALSE(line.back() >= 0xD800 && line.back() <= 0xDBFF);
+  for (int i = 0; i < 300; ++i) pairs += L"\xD83D\xDE00";
+  EXPECT_EQ(FormatLogLine(pairs), prefix + pairs.substr(0, 480)) << "an even cut keeps whole pairs";
+  EXPECT_EQ(FormatLogLine(L"a" + pairs), prefix + L"a" + pairs.substr(0, 478)) << "a half pair goes";
 }
 
 TEST(MsiSessionTest, MessagesGoThroughARecordThatIsClosedAfterwards) {

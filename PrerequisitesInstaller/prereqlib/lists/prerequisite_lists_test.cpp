@@ -430,17 +430,26 @@ TEST_F(PrerequisiteListsTest, DefinitionsWithUnusableValuesAreReadAndAskedSafely
   PrerequisiteLists lists;
   LoadXmlPrerequisites(lists);
   ASSERT_EQ(Names(lists.m_visibleXmlList), (std::vector<std::string>{"no mechanism", "bad registry", "bad version"}));
-  EXPECT_EQ(lists.m_visibleXmlList[0]->GetInfo().SearchMechanism, L"");
-  EXPECT_EQ(lists.m_visibleXmlList[1]->GetInfo().RegKeys[0].Root, L"HKEY_NOWHERE");
-  EXPECT_EQ(lists.m_visibleXmlList[1]->GetInfo().RegKeys[0].Type, L"REG_FANCY");
-  for (const auto& prerequisite : lists.m_visibleXmlList) {
-    const std::string name = os::sim::ToUtf8(prerequisite->GetInfo().Name);
-    try {
-      prerequisite->IsInstalled();
-    } catch (const CDescriptiveException& e) {
-      EXPECT_FALSE(e.GetMessage().empty()) << name;
-    }
+  // The texts are kept as written, whatever they mean.
+  const CXmlPrerequisiteInfo registry = lists.m_visibleXmlList[1]->GetInfo();
+  EXPECT_EQ(registry.RegKeys[0].Root, L"HKEY_NOWHERE");
+  EXPECT_EQ(registry.RegKeys[0].Type, L"REG_FANCY");
+  EXPECT_EQ(registry.RegKeys[0].Condition, L"ABOUT");
+  const CXmlPrerequisiteInfo version = lists.m_visibleXmlList[2]->GetInfo();
+  EXPECT_EQ(version.Version.Major, L"-1");
+  EXPECT_EQ(version.Version.Minor, L"99999999999999999999");
+  // Asked, each gives its own answer: an empty mechanism is refused with its text; an
+  // unknown type asks whether the key exists; a missing key or file counts as missing.
+  try {
+    lists.m_visibleXmlList[0]->IsInstalled();
+    ADD_FAILURE() << "an empty mechanism was accepted";
+  } catch (const CDescriptiveException& e) {
+    EXPECT_EQ(e.GetMessage(), L"No search mechanism is defined for the prerequisite no mechanism");
   }
+  EXPECT_FALSE(lists.m_visibleXmlList[1]->IsInstalled()) << "no such key";
+  EXPECT_FALSE(lists.m_visibleXmlList[2]->IsInstalled()) << "no such file";
+  m.WithKey(os::Hive::LocalMachine, L"Software\\X");
+  EXPECT_TRUE(lists.m_visibleXmlList[1]->IsInstalled()) << "the key exists";
 }
 
 // A member whose detection raises, as one does when the system cannot be asked.
