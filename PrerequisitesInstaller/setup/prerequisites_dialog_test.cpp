@@ -93,17 +93,14 @@ class DialogTest : public testing::Test {
 
   std::vector<std::string> Starts() {
     std::vector<std::string> starts;
-    for (const auto& entry : m.Journal()) {
-      if (entry["event"] == "processStart") starts.push_back(entry["commandLine"]);
-    }
+    for (const auto& line : StartedCommandLines(m)) starts.push_back(os::sim::ToUtf8(line));
     return starts;
   }
 
+  // Text and style of every box (the caption is the dialog's).
   std::vector<json> Boxes() {
     std::vector<json> boxes;
-    for (const auto& entry : m.Journal()) {
-      if (entry["event"] == "messageBox") boxes.push_back({entry["text"], entry["style"]});
-    }
+    for (const auto& box : ShownBoxes(m)) boxes.push_back({box[0], box[2]});
     return boxes;
   }
 
@@ -221,19 +218,15 @@ TEST_F(DialogTest, FailuresAskTheUserAndARestartAnswerRestartsAndGoesOn) {
     FakePrerequisite* third = add(L"Third", {});
     CCorvaneSeturUvuvaraDlg dialog(run);
     dialog.DoModal();
-    std::vector<std::string> starts;
-    std::vector<json> boxes;
-    for (const auto& entry : fresh.Journal()) {
-      if (entry["event"] == "processStart") starts.push_back(entry["commandLine"]);
-      if (entry["event"] == "messageBox") boxes.push_back({entry["text"], entry["caption"], entry["style"]});
-    }
+    std::vector<json> boxes = ShownBoxes(fresh);
+    std::vector<Text> starts = StartedCommandLines(fresh);
     ASSERT_EQ(boxes.size(), 1u) << c.what;
     EXPECT_EQ(boxes[0], (json{c.message, "My Product", 0x34})) << c.what;
     EXPECT_EQ(third->installs, c.thirdInstalled ? 1 : 0) << c.what;
     bool restarted = std::find(starts.begin(), starts.end(),
-                               "cmd.exe /c C:\\Windows\\system32\\shutdown.exe /r /t 0") != starts.end();
+                               L"cmd.exe /c C:\\Windows\\system32\\shutdown.exe /r /t 0") != starts.end();
     EXPECT_EQ(restarted, c.restarted) << c.what;
-    bool product = std::find(starts.begin(), starts.end(), "msiexec.exe /i \"C:\\Media\\product.msi\"") != starts.end();
+    bool product = std::find(starts.begin(), starts.end(), L"msiexec.exe /i \"C:\\Media\\product.msi\"") != starts.end();
     EXPECT_EQ(product, c.productStarted) << c.what;
     EXPECT_EQ(fresh.dialog->ended, true) << c.what;
   }

@@ -47,13 +47,7 @@ class ProductMedium {
     app.m_cmdInfo.m_strExtraArguments = arguments;
   }
 
-  std::vector<json> Starts() const {
-    std::vector<json> starts;
-    for (const auto& entry : m.Journal()) {
-      if (entry["event"] == "processStart") starts.push_back(entry);
-    }
-    return starts;
-  }
+  std::vector<json> Starts() const { return JournalEvents(m, "processStart"); }
 
   bool Waited() const {
     for (const auto& entry : m.Journal()) {
@@ -62,13 +56,7 @@ class ProductMedium {
     return false;
   }
 
-  std::vector<json> Boxes() const {
-    std::vector<json> boxes;
-    for (const auto& entry : m.Journal()) {
-      if (entry["event"] == "messageBox") boxes.push_back({entry["text"], entry["caption"], entry["style"]});
-    }
-    return boxes;
-  }
+  std::vector<json> Boxes() const { return ShownBoxes(m); }
 
   TestMachine m;
   CCorvaneSeturUvuvaraApp app;

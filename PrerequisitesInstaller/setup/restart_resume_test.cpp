@@ -18,13 +18,7 @@ const Text kRun = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const Text kRunOnce = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 const std::string kRestart = "cmd.exe /c C:\\Windows\\system32\\shutdown.exe /r /t 0 /f";
 
-std::vector<json> Events(const os::sim::Machine& m, const std::string& kind) {
-  std::vector<json> found;
-  for (const auto& entry : m.Journal()) {
-    if (entry["event"] == kind) found.push_back(entry);
-  }
-  return found;
-}
+std::vector<json> Events(const os::sim::Machine& m, const std::string& kind) { return JournalEvents(m, kind); }
 
 std::optional<Text> RunValue(os::sim::Machine& m, os::Hive hive, const Text& name) {
   auto value = m.Registry().QueryValue(hive, kRun, name, os::RegView::Default);

@@ -108,18 +108,11 @@ class FlowMedium {
     return lines;
   }
 
-  std::vector<Text> Started() const {
-    std::vector<Text> lines;
-    for (const auto& entry : m.Journal()) {
-      if (entry["event"] == "processStart") lines.push_back(os::sim::FromUtf8(entry["commandLine"]));
-    }
-    return lines;
-  }
+  std::vector<Text> Started() const { return StartedCommandLines(m); }
 
   std::vector<json> Boxes() const {
     std::vector<json> boxes;
-    for (const auto& entry : m.Journal()) {
-      if (entry["event"] != "messageBox") continue;
+    for (const auto& entry : JournalEvents(m, "messageBox")) {
       json box = {entry["text"], entry["caption"], entry["style"]};
       if (entry.contains("buttons")) box.push_back(entry["buttons"]);
       boxes.push_back(box);

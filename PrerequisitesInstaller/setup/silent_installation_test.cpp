@@ -112,21 +112,8 @@ class Medium {
     return false;
   }
 
-  std::vector<Text> Started() {
-    std::vector<Text> lines;
-    for (const auto& entry : m.Journal()) {
-      if (entry["event"] == "processStart") lines.push_back(os::sim::FromUtf8(entry["commandLine"]));
-    }
-    return lines;
-  }
-
-  std::vector<json> Boxes() {
-    std::vector<json> boxes;
-    for (const auto& entry : m.Journal()) {
-      if (entry["event"] == "messageBox") boxes.push_back({entry["text"], entry["caption"], entry["style"]});
-    }
-    return boxes;
-  }
+  std::vector<Text> Started() { return StartedCommandLines(m); }
+  std::vector<json> Boxes() { return ShownBoxes(m); }
 
   bool RunOnceValueLeft() {
     return m.Registry().QueryValue(os::Hive::CurrentUser, kRunOnce, L"OrvSetup", os::RegView::Default).has_value();

@@ -42,13 +42,7 @@ void Prepare(os::sim::Machine& m, bool silent) {
   m.commandLine = silent ? L"\"C:\\Media\\My Setup.exe\" /s" : L"\"C:\\Media\\My Setup.exe\"";
 }
 
-std::vector<json> Events(const os::sim::Machine& m, const std::string& kind) {
-  std::vector<json> found;
-  for (const auto& entry : m.Journal()) {
-    if (entry["event"] == kind) found.push_back(entry);
-  }
-  return found;
-}
+std::vector<json> Events(const os::sim::Machine& m, const std::string& kind) { return JournalEvents(m, kind); }
 
 json Box(const std::string& text, const std::string& caption, std::uint32_t style) {
   return {{"text", text}, {"caption", caption}, {"style", style}};

@@ -2,6 +2,9 @@
 // test's lifetime, serving setup's string table.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "os/platform.h"
 #include "os/sim/machine.h"
 #include "os/sim/text.h"
@@ -12,6 +15,29 @@ inline os::sim::Program Exiting(std::uint32_t exitCode) {
   os::sim::Program program;
   program.exitCode = exitCode;
   return program;
+}
+
+// The journal's entries of one kind ("processStart", "messageBox", ...), in order.
+inline std::vector<nlohmann::json> JournalEvents(const os::sim::Machine& m, const std::string& kind) {
+  std::vector<nlohmann::json> found;
+  for (const auto& entry : m.Journal()) {
+    if (entry["event"] == kind) found.push_back(entry);
+  }
+  return found;
+}
+
+// The command lines of the programs that setup tried to start, in order.
+inline std::vector<os::Text> StartedCommandLines(const os::sim::Machine& m) {
+  std::vector<os::Text> lines;
+  for (const auto& entry : JournalEvents(m, "processStart")) lines.push_back(os::sim::FromUtf8(entry["commandLine"]));
+  return lines;
+}
+
+// Every message box shown, as [text, caption, style].
+inline std::vector<nlohmann::json> ShownBoxes(const os::sim::Machine& m) {
+  std::vector<nlohmann::json> boxes;
+  for (const auto& entry : JournalEvents(m, "messageBox")) boxes.push_back({entry["text"], entry["caption"], entry["style"]});
+  return boxes;
 }
 
 class TestMachine : public os::sim::Machine {
