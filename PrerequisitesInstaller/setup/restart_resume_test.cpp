@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "os/sim/text.h"
+#include "prereqlib/catalogue/factory.h"
+#include "prereqlib/platform/restart_request.h"
 #include "prereqlib/platform/registry_values.h"
 #include "test_machine.h"
 
@@ -282,6 +284,56 @@ TEST(PendingRestart, RenamesOutsideConfigMsiNeedARestartAndAreLogged) {
   }
   TestMachine withoutKey;
   EXPECT_EQ(IsRebootRequired(L"C:\\Temp\\second.log"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// .NET Framework 4.0's exit code 5100 asks for a restart through setup's own
+// operation, as the program installs it at start: the resume entry, the restart, the
+// end of the run, and the operation's debugger lines after the member's own.
+TEST(RestartFromAPrerequisite, DotNet40Code5100RestartsThroughSetupsOperation) {
+  struct Case {
+    Text folder;
+    std::string entry;
+    Text drive;
+  } cases[] = {
+      {L"C:\\Media\\", "\"C:\\Media\\Setup.exe\" /s", L"Found Local drive"},
+      {L"Z:\\Media\\", "\"C:\\Temp\\Linkwait.exe\" \"Z:\\Media\\Setup.exe\" /s \"3000\"",
+       L"Found Remote drive or network drive"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(os::sim::ToUtf8(c.folder));
+    TestMachine m;
+    RestartForResumeOperation previous = SetRestartForResumeOperation(RestartForResume);
+    std::filesystem::path network = m.HostPath(L"C:\\") / "network";
+    std::filesystem::create_directories(network);
+    m.WithDrive(L'Z', network, os::kDriveRemote);
+    m.WithWindows("7").WithKey(os::Hive::CurrentUser, kRun).WithProgram(L"cmd.exe", {});
+    m.WithModulePath(c.folder + L"Setup.exe").WithFile(c.folder + L"Setup.exe").WithFile(c.folder + L"Linkwait.bin");
+    m.WithFile(c.folder + L"ruvuvara.ini",
+               "[Product]\nDisplayName=My Product\nPrerequisiteRelativePath=prerequisites\\\nSleepTime=3000\n");
+    const Text installer = c.folder + L"prerequisites\\dotnet40\\dotnetfx40.exe";
+    m.WithProgram(installer, Exiting(5100));
+    auto dotnet40 = CreatePrerequisite(L"dotnet40");
+    bool ended = false;
+    try {
+      dotnet40->InstallSilently();
+    } catch (const os::sim::ProcessExit& exit) {
+      ended = exit.exitCode == 0;
+    }
+    SetRestartForResumeOperation(previous);
+    EXPECT_TRUE(ended) << "the run ends after the restart command";
+    EXPECT_EQ(RunValue(m, os::Hive::CurrentUser, kResumeValueName), os::sim::FromUtf8(c.entry));
+    std::vector<Text> starts = StartedCommandLines(m);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1], os::sim::FromUtf8(kRestart));
+    std::vector<Text> debug;
+    for (const auto& entry : JournalEvents(m, "debugOutput")) debug.push_back(os::sim::FromUtf8(entry["text"]));
+    EXPECT_EQ(debug, (std::vector<Text>{L"Lang ID is = 1033", L"System doesn't meet the requirement",
+                                        c.folder + L"Setup.exe", c.drive}));
+  }
 }
 
 }  // namespace

@@ -596,3 +596,47 @@ TEST(DotNet40, TheImagingComponentBoxIsCaptionedLikeSetupsOtherMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where ruvuvara.xml names another product, the built-in members' texts still take
+// the ini file's display name: the cancel text (3004), the manual-installation text
+// (3008) and the detect-only box's caption.
+TEST(IniDisplayName, BuiltInTextsNameTheIniProductWhenTheXmlNamesAnother) {
+  auto medium = [](TestMachine& m, const Os& system) {
+    Prepare(m, system);
+    m.WithFile(L"C:\\Media\\ruvuvara.ini",
+               std::string(kIni).replace(std::string(kIni).find("My Product"), 10, "Ini Product"));
+    m.WithFile(L"C:\\Media\\ruvuvara.xml",
+               "<?xml version=\"1.0\"?><Prerequisites><Product><DisplayName>Xml Product</DisplayName></Product>"
+               "</Prerequisites>");
+  };
+  {
+    TestMachine m;
+    medium(m, kWin7);
+    const Text installer = kPrerequisites + L"dotnet35\\dotnetfx35.exe";
+    m.WithProgram(installer, Exiting(1602));
+    EXPECT_EQ(Outcome(L"dotnet35", Mode::Silent),
+              L"By cancelling the installation of " + installer + L", you have ended the automatic "
+              L"installation of the Ini Product prerequisite programs. You will not be able to install Ini Product "
+              L"until the prerequisite programs are installed. Do you want to continue with the installation?");
+  }
+  {
+    TestMachine m;
+    medium(m, kWin7X64);
+    m.isWow64ProcessFails = true;
+    EXPECT_EQ(Outcome(L"dotnet20", Mode::Silent),
+              L"You must manually install the version of .Net Framework 2.0 that matches your operating system type "
+              L"and version and then run the Ini Product Setup program again.");
+  }
+  {
+    TestMachine m;
+    medium(m, kWin7);
+    EXPECT_THROW(CreatePrerequisite(L"dotnet40_detect_only")->InstallSilently(), CUserException);
+    auto boxes = Entries(m, "messageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["caption"], "Ini Product");
+  }
+}
+
+}  // namespace
