@@ -276,3 +276,56 @@ TEST_F(DialogTest, ADetectionErrorDuringTheLoopIsShownAndLeavesOnlyCancel) {
 }
 
 }  // namespace
+
+namespace {
+
+// After the listed prerequisites, OK installs the missing hidden ones silently, then
+// the product.
+TEST_F(DialogTest, OkInstallsTheHiddenXmlPrerequisitesAfterTheListedOnes) {
+  m.WithFile(L"C:\\Media\\ruvuvara.xml",
+             "<Prerequisites><Product><DisplayName>My Product</DisplayName>"
+             "<InstallationPath>product.msi</InstallationPath></Product>"
+             "<Prerequisite><Name>Hidden Runtime</Name><HideFromUser>true</HideFromUser>"
+             "<SearchMechanism>REGISTRYCHECK</SearchMechanism><RegKeys><RegKey><Root>HKEY_LOCAL_MACHINE</Root>"
+             "<Key>SOFTWARE\\Hidden</Key><ValueName>Installed</ValueName><Type>REG_DWORD</Type></RegKey></RegKeys>"
+             "<Installers><Installer><Path>hidden.exe</Path></Installer></Installers>"
+             "<CommandArguments><Silent>/q</Silent></CommandArguments></Prerequisite></Prerequisites>");
+  app.m_bXmlExists = true;
+  m.WithProgram(L"C:\\Media\\hidden.exe", {});
+  CXmlPrerequisiteInfo hidden;
+  hidden.Name = L"Hidden Runtime";
+  hidden.HideFromUser = L"true";
+  app.m_missingLists.m_hiddenXmlList.push_back(hidden);
+  auto& listed = Add(L"Listed", false, Runs(L"C:\\Media\\listed.exe"));
+  m.WithProgram(L"C:\\Media\\listed.exe", {});
+  m.dialogActions = {{"button", os::kIdOk}};
+  EXPECT_FALSE(Show());
+  EXPECT_EQ(listed.installs, 1);
+  EXPECT_EQ(Starts(), (std::vector<std::string>{"C:\\Media\\listed.exe", "C:\\Media\\hidden.exe",
+                                                "msiexec.exe /i \"C:\\Media\\product.msi\""}));
+  EXPECT_EQ(result, os::kIdOk);
+}
+
+// Cancel while the product's script installer runs (it is waited for): the stop text,
+// Cancel disabled, and the product's installer still runs to its end before the dialog
+// closes.
+TEST_F(DialogTest, CancelWhileTheProductInstallsLetsItFinish) {
+  m.WithFile(L"C:\\Media\\ruvuvara.xml",
+             "<Prerequisites><Product><DisplayName>My Product</DisplayName>"
+             "<InstallationPath>install.vbs</InstallationPath></Product></Prerequisites>");
+  m.WithFile(L"C:\\Media\\install.vbs", "WScript.Quit 0");
+  m.WithProgram(L"cscript.exe", {0, 500, false, {}, {{"button", os::kIdCancel}}});
+  Add(L"First", false);
+  m.dialogActions = {{"button", os::kIdOk}};
+  EXPECT_FALSE(Show()) << "the run goes on to the dialog's end";
+  EXPECT_EQ(result, os::kIdOk);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0][0].get<std::string>().substr(0, 50), "You have cancelled the prerequisite installations.");
+  EXPECT_EQ(m.dialog->enabled.at(os::kIdCancel), false);
+  auto ends = JournalEvents(m, "processEnd");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0]["exitCode"], 0) << "the product's installer was not cut short";
+  EXPECT_TRUE(g_bCancelRequested);
+}
+
+}  // namespace

@@ -220,6 +220,24 @@ TEST(StartupChecks, TheRestorePointSettingSetsThePolicyOnlyWhenItIsGiven) {
   }
 }
 
+// On 64-bit Windows the 32-bit setup writes the policy where Windows Installer, a
+// 64-bit service, reads it: the key is shared between the views.
+TEST(StartupChecks, TheRestorePolicyOfA32BitSetupOn64BitWindowsReachesWindowsInstaller) {
+  TestMachine m;
+  m.WithWindows("7-sp1").WithArchitecture(os::kArchitectureAmd64);  // before the files of the system folder
+  Prepare(m, true);
+  m.WithFile(L"C:\\Media\\ruvuvara.ini", kIni + "SystemRestorePointRequired=false\n");
+  CCorvaneSeturUvuvaraApp app;
+  app.InitInstance();
+  auto writes = Events(m, "registrySet");
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0]["key"], "SOFTWARE\\POLICIES\\MICROSOFT\\WINDOWS\\INSTALLER") << "not under Wow6432Node";
+  auto value = m.Registry().QueryValue(os::Hive::LocalMachine, kPolicyKey, L"LimitSystemRestoreCheckpointing",
+                                       os::RegView::Key64);
+  ASSERT_TRUE(value) << "the 64-bit view sees it";
+  EXPECT_EQ(value->data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
+}
+
 TEST(StartupChecks, TheDisplayNameNamesTheSecondLogAndBecomesTheCaption) {
   struct Case {
     const char* what;
