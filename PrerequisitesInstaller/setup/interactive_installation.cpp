@@ -10,7 +10,9 @@
 #include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
+#include "prereqlib/platform/run_notes.h"
 #include "restart_resume.h"
+#include "run_outcome.h"
 #include "setup_app.h"
 #include "setup_messages.h"
 
@@ -25,22 +27,43 @@ bool IsDetectOnlyAndContinue(const CXmlPrerequisiteInfo* info) {
   return info && UpperCase(info->SearchMechanism) == mechanism::kDetectOnlyCheckAndContinue;
 }
 
+os::Text PrerequisiteName(CPrerequisite& prerequisite) { return prerequisite.GetInfo().DisplayName; }
+os::Text PrerequisiteName(CXmlPrerequisite& prerequisite) { return prerequisite.GetInfo().Name; }
+
 // One failed prerequisite: the user decides (Yes: next one; No: the run ends). `xml` is
 // the failed xml prerequisite's record, nullptr for a built-in one.
 void HandleFailure(const os::Text& message, bool interactive, const CXmlPrerequisiteInfo* xml) {
+  RunOutcome& outcome = CurrentRunOutcome();
+  bool restart = message == LoadResourceText(IDS_RESTART_REQUIRED);
+  bool optional = xml && IsDetectOnlyAndContinue(xml);
   if (interactive) {
     std::int32_t answer = os::UserInterface().MessageBox(message, GetProductDisplayName(),
                                                          os::kMbYesNo | os::kMbIconWarning);
-    if (message == LoadResourceText(IDS_RESTART_REQUIRED) && answer == os::kIdYes) {
+    if (restart && answer == os::kIdYes) {
       std::uint32_t exitCode = kNoExitCode;
       RunProcess(InstallationRestartCommand(), true, exitCode, false);
+      outcome.Note(RunEvent::RestartStarted);
     }
     DeleteRunOnceValue(kRunOnceValueName);
-    if (answer != os::kIdYes) throw CUserException();
+    if (answer != os::kIdYes) {
+      // No to a restart leaves it needed; No to a failure stops the run.
+      outcome.Note(restart ? RunEvent::RestartNeeded : RunEvent::Cancelled);
+      outcome.NoteStopExplained();
+      throw CUserException();
+    }
+    if (!restart && !optional) outcome.Note(RunEvent::Failed);
     return;
   }
   DeleteRunOnceValue(kRunOnceValueName);
-  if (xml && !IsDetectOnlyAndContinue(xml)) throw CUserException();
+  if (restart) {
+    outcome.Note(RunEvent::RestartNeeded);
+  } else if (!optional) {
+    outcome.Note(RunEvent::Failed);
+  }
+  if (xml && !optional) {
+    outcome.NoteStopExplained();
+    throw CUserException();
+  }
 }
 
 template <typename Prerequisite>
@@ -48,7 +71,13 @@ void InstallEach(std::vector<std::unique_ptr<Prerequisite>>& list, bool interact
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (g_bCancelRequested) continue;
     Prerequisite& prerequisite = *list[i];
-    if (prerequisite.IsInstalled()) continue;
+    os::Text name = PrerequisiteName(prerequisite);
+    if (prerequisite.IsInstalled()) {
+      TellRunStory(L"Prerequisite " + name + L" is present.");
+      continue;
+    }
+    TellRunStory(L"Prerequisite " + name + L" is missing; it is installed now.");
+    CurrentPrerequisite current(name);
     try {
       prerequisite.Install();
       DeleteRunOnceValue(kRunOnceValueName);
@@ -71,7 +100,10 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesInteractively(PrerequisiteList
   bool interactive = m_cmdInfo.m_bInteractive;
   InstallEach(lists.m_iniList, interactive);
   InstallEach(lists.m_visibleXmlList, interactive);
-  if (g_bCancelRequested) os::Processes().ExitProcess(0);
+  if (g_bCancelRequested) {
+    CurrentRunOutcome().Note(RunEvent::Cancelled);
+    EndSetupNow();
+  }
   if (IsRebootRequired(m_szPrereqLogFile) == 0) return;
   // A restart is pending: the user may restart now; the resume entry brings setup back
   // after the logon to install what remains and the product.

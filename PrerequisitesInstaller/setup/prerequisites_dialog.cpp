@@ -7,6 +7,7 @@
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
 #include "restart_resume.h"
+#include "run_outcome.h"
 #include "setup_app.h"
 #include "setup_messages.h"
 
@@ -40,6 +41,7 @@ bool CCorvaneSeturUvuvaraDlg::OnInitDialog() {
     return InitializeDialog();
   } catch (const CDescriptiveException&) {
     // The configuration could not be read: the user gets the plain reason.
+    CurrentRunOutcome().Note(RunEvent::ConfigurationUnusable);
     ShowSetupMessage(LoadResourceText(IDS_CONFIGURATION_MISSING), m_app.m_cmdInfo.m_bInteractive);
     DeleteRunOnceValue(kRunOnceValueName);
     EndDialog(os::kIdCancel);
@@ -116,6 +118,7 @@ void CCorvaneSeturUvuvaraDlg::OnInstall() {
     return;
   } catch (const CDescriptiveException& e) {
     // Only Cancel remains: OK stays disabled.
+    CurrentRunOutcome().Note(RunEvent::Failed);
     ShowSetupMessage(e.GetMessage(), interactive);
     DeleteRunOnceValue(kRunOnceValueName);
     return;
@@ -125,6 +128,7 @@ void CCorvaneSeturUvuvaraDlg::OnInstall() {
     m_app.InstallTheProduct();
     DeleteRunOnceValue(kRunOnceValueName);
   } catch (const CDescriptiveException& e) {
+    CurrentRunOutcome().Note(RunEvent::Failed);
     ShowSetupMessage(e.GetMessage(), interactive);
     DeleteRunOnceValue(kRunOnceValueName);
   }
@@ -141,5 +145,9 @@ void CCorvaneSeturUvuvaraDlg::OnCancelInstall() {
                                    os::kMbOk | os::kMbIconError);
   }
   RemoveResumeEntry(kResumeValueName);
-  if (!g_bCancelRequested) EndDialog(os::kIdCancel);
+  if (!g_bCancelRequested) {
+    // Closed before the installation began (after an error, the error decides).
+    if (!g_bInstalling) CurrentRunOutcome().Note(RunEvent::Cancelled);
+    EndDialog(os::kIdCancel);
+  }
 }

@@ -79,13 +79,13 @@ class DialogTest : public testing::Test {
     return added;
   }
 
-  // Runs the dialog; true when it ended the process.
+  // Runs the dialog; true when it ended the process (its code in `exitCode`).
   bool Show() {
     try {
       CCorvaneSeturUvuvaraDlg dialog(app);
       result = dialog.DoModal();
     } catch (const os::sim::ProcessExit& exit) {
-      EXPECT_EQ(exit.exitCode, 0u);
+      exitCode = exit.exitCode;
       return true;
     }
     return false;
@@ -107,6 +107,7 @@ class DialogTest : public testing::Test {
   TestMachine m;
   CCorvaneSeturUvuvaraApp app;
   std::int32_t result = 0;
+  std::uint32_t exitCode = 0;
 };
 
 TEST_F(DialogTest, ListsTheMissingIniPrerequisitesAndDescribesTheSelectedOne) {
@@ -174,6 +175,7 @@ TEST_F(DialogTest, CancelDuringAnInstallationLetsItFinishSkipsTheRestAndEndsTheP
   auto& second = Add(L"Second", false, Runs(L"C:\\Media\\second.exe"));
   m.dialogActions = {{"button", os::kIdOk}};
   EXPECT_TRUE(Show()) << "the process ends after the loop";
+  EXPECT_EQ(exitCode, 1602u) << "the user cancelled";
   EXPECT_EQ(first.installs, 1);
   EXPECT_EQ(second.installs, 0);
   EXPECT_EQ(Starts(), std::vector<std::string>{"C:\\Media\\first.exe"}) << "no product";
@@ -239,6 +241,7 @@ TEST_F(DialogTest, APendingRestartAfterTheLoopIsOfferedAndYesKeepsTheProductForT
   m.dialogActions = {{"button", os::kIdOk}};
   m.WithMessageBoxAnswers({os::kIdYes});
   EXPECT_TRUE(Show()) << "Yes restarts";
+  EXPECT_EQ(exitCode, 1641u) << "setup restarted Windows";
   auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0][0].get<std::string>().substr(0, 47), "Setup has determined that a restart is pending.");

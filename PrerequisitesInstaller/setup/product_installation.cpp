@@ -13,6 +13,8 @@
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
 #include "framework/command_line_split.h"
+#include "prereqlib/platform/run_notes.h"
+#include "run_outcome.h"
 #include "setup_app.h"
 
 namespace {
@@ -104,7 +106,8 @@ os::Text ScriptExitMessage(std::uint32_t exitCode) {
                           {std::to_wstring(static_cast<std::int32_t>(exitCode))});
 }
 
-void InstallProduct(const os::Text& logFile, const os::Text& installPath, const os::Text& arguments) {
+std::optional<std::uint32_t> InstallProduct(const os::Text& logFile, const os::Text& installPath,
+                                            const os::Text& arguments, bool wait) {
   os::Text path = UnquoteSpaces(Trim(installPath));
   // A path that does not fit the buffer is refused rather than cut: a cut path would
   // start another file or none.
@@ -113,8 +116,8 @@ void InstallProduct(const os::Text& logFile, const os::Text& installPath, const 
   os::Text extension = LowerCase(SplitPath(path).extension);
   std::uint32_t exitCode = kNoExitCode;
   if (extension == L".msi") {
-    RunMsiexec(quotedPath + MsiexecArguments(arguments), false, exitCode);
-    return;
+    RunMsiexec(quotedPath + MsiexecArguments(arguments), wait, exitCode);
+    return wait ? std::optional<std::uint32_t>(exitCode) : std::nullopt;
   }
   if (extension == L".vbs") {
     // The script host runs in the background; its exit code is the installation's.
@@ -125,14 +128,15 @@ void InstallProduct(const os::Text& logFile, const os::Text& installPath, const 
       RunHiddenProcess(command, true, exitCode);
     }
     if (exitCode != 0) WriteLog(logFile.c_str(), L"ERROR", kProductOrigin, ScriptExitMessage(exitCode).c_str());
-    return;
+    return exitCode;
   }
   os::Text command = quotedPath + arguments;
   if (IsWow64()) {
-    RunProcessNoRedirection(command, false, exitCode, false);
+    RunProcessNoRedirection(command, wait, exitCode, false);
   } else {
-    RunProcess(command, false, exitCode, false);
+    RunProcess(command, wait, exitCode, false);
   }
+  return wait ? std::optional<std::uint32_t>(exitCode) : std::nullopt;
 }
 
 void CCorvaneSeturUvuvaraApp::InstallTheProduct() {
@@ -149,10 +153,14 @@ void CCorvaneSeturUvuvaraApp::InstallTheProduct() {
       return;
     }
     Log(L"INFO", kOrigin, L"Installation path " + installationPath);
-    InstallProduct(m_szLogFile, installationPath, arguments);
+    // A silent run waits for the product, so that whoever started setup reads the
+    // installation's outcome, not a guess, and never collides with it.
+    auto exitCode = InstallProduct(m_szLogFile, installationPath, arguments, !m_cmdInfo.m_bInteractive);
+    if (exitCode) CurrentRunOutcome().NoteProductExit(*exitCode);
   } catch (const CDescriptiveException& e) {
-    // Shown even in a silent run: the product was not started.
+    // Shown even in a silent run (unless nobody may see it): the product was not started.
+    CurrentRunOutcome().Note(RunEvent::Failed);
     Log(L"INFO", kOrigin, e.GetMessage());
-    os::UserInterface().MessageBox(e.GetMessage(), caption, os::kMbOk);
+    ShowNotice(e.GetMessage(), caption, os::kMbOk, kOrigin);
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "os/types.h"
 
@@ -23,9 +24,10 @@ os::Text MsiexecArguments(const os::Text& arguments);
 os::Text ScriptExitMessage(std::uint32_t exitCode);
 
 // Starts the product installer at `installPath` with `arguments` by the kind of file:
-// a package through msiexec (with the arguments in its own form) and any other program
-// without waiting, a script through the
-// console script host, hidden and waited for (a non-zero exit is logged as ERROR to
-// `logFile`). Raises CDescriptiveException when the installer cannot be started or its
-// path does not fit a path buffer.
-void InstallProduct(const os::Text& logFile, const os::Text& installPath, const os::Text& arguments);
+// a package through msiexec (with the arguments in its own form) and any other program,
+// waited for when `wait`; a script through the console script host, hidden and always
+// waited for (a non-zero exit is logged as ERROR to `logFile`). Gives the installer's
+// exit code when it was waited for. Raises CDescriptiveException when the installer
+// cannot be started or its path does not fit a path buffer.
+std::optional<std::uint32_t> InstallProduct(const os::Text& logFile, const os::Text& installPath,
+                                            const os::Text& arguments, bool wait);

@@ -184,7 +184,7 @@ TEST(ProductInstallation, AScriptsExitCodeIsLoggedWithItsMeaning) {
     medium.app.InstallTheProduct();
     Text log = Opening(L"") + Line(L"INFO", L"InstallTheProduct", L"Installation path C:\\Media\\install.vbs");
     if (!c.message.empty()) log += Line(L"ERROR", L"InstallProduct", c.message);
-    EXPECT_EQ(medium.m.ReadUtf16Text(kLog), log);
+    EXPECT_EQ(medium.m.ReadStepLog(kLog), log);
     EXPECT_EQ(medium.Boxes(), std::vector<json>{}) << "nothing is shown";
   }
 }
@@ -238,7 +238,7 @@ TEST(ProductInstallation, WhatStartsNothingIsLoggedAndAFailureIsShownEvenInASile
     }
     medium.m.WithInstaller(L"C:\\Media\\ProductSetup.exe").WithProgram(L"C:\\Media\\ProductSetup.exe", Exits(0, true));
     medium.app.InstallTheProduct();
-    EXPECT_EQ(medium.m.ReadUtf16Text(kLog), Opening(c.arguments) + c.logAfterOpening);
+    EXPECT_EQ(medium.m.ReadStepLog(kLog), Opening(c.arguments) + c.logAfterOpening);
     EXPECT_EQ(medium.Boxes(), c.boxes);
     if (c.boxes.empty()) {
       EXPECT_TRUE(medium.Starts().empty());

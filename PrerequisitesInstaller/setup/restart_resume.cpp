@@ -13,6 +13,7 @@
 #include "prereqlib/platform/registry_values.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
+#include "run_outcome.h"
 #include "setup_messages.h"
 
 namespace {
@@ -64,13 +65,44 @@ os::Text g_restartLogFile;
   try {
     std::uint32_t exitCode = kNoExitCode;
     RunProcess(command, true, exitCode, false);
+    CurrentRunOutcome().Note(RunEvent::RestartStarted);
   } catch (const CDescriptiveException&) {
     os::Text line = FillPrintfFields(L"The restart command [%s] could not be started, error %d",
                                      {command, std::to_wstring(os::Processes().LastStartError())});
     WriteLog(g_restartLogFile.empty() ? nullptr : g_restartLogFile.c_str(), L"ERROR", L"RestartForResume",
              line.c_str());
+    CurrentRunOutcome().Note(RunEvent::RestartNeeded);
   }
-  os::Processes().ExitProcess(0);
+  EndSetupNow();
+}
+
+// The prerequisite being installed, whose installer may ask for the restart, and the
+// one that asked for the restart before this resumed run.
+os::Text g_currentPrerequisite;
+os::Text g_restartedFor;
+
+const wchar_t kStateKey[] = L"Software\\Ostra\\Setup Wrapper";
+const wchar_t kRestartedForName[] = L"ResumeRestartedFor";
+
+// Remembers, beside the resume entry, which prerequisite asked for the restart.
+void RememberRestartFor(os::Hive hive) {
+  if (g_currentPrerequisite.empty()) return;
+  os::Registry().CreateKey(hive, kStateKey, os::RegView::Default);
+  os::Registry().SetValue(hive, kStateKey, kRestartedForName, TextValue(g_currentPrerequisite), os::RegView::Default);
+}
+
+// A resumed run whose prerequisite asks for the same restart again would loop forever:
+// the run ends instead, with an ERROR line naming the prerequisite.
+void RefuseARepeatedRestart() {
+  if (g_currentPrerequisite.empty() || g_currentPrerequisite != g_restartedFor) return;
+  os::Text line = FillPrintfFields(
+      L"The prerequisite %s asked for a restart again after the restart it asked for; setup ends instead of "
+      L"restarting once more",
+      {g_currentPrerequisite});
+  WriteLog(g_restartLogFile.empty() ? nullptr : g_restartLogFile.c_str(), L"ERROR", L"RestartForResume",
+           line.c_str());
+  CurrentRunOutcome().Note(RunEvent::Failed);
+  EndSetupNow();
 }
 
 // A program that is not an .exe is started through the command interpreter.
@@ -111,9 +143,13 @@ void RestartThroughNetworkWait(bool silent, bool ask, const os::Text& exePath) {
   if (ask) {
     std::int32_t answer = os::UserInterface().MessageBox(LoadResourceText(IDS_PENDING_RESTART), caption,
                                                          os::kMbYesNo | os::kMbIconError);
-    if (answer != os::kIdYes) os::Processes().ExitProcess(0);
+    if (answer != os::kIdYes) {
+      CurrentRunOutcome().Note(RunEvent::Cancelled);
+      EndSetupNow();
+    }
   }
   WriteResumeEntry(*hive, NetworkResumeCommand(temp, exePath, sleep, silent));
+  RememberRestartFor(*hive);
   RestartAndEnd();
 }
 
@@ -132,6 +168,7 @@ void RestartLocally(bool silent, bool ask, const os::Text& exePath) {
     if (os::UserInterface().MessageBox(text, caption, os::kMbOkCancel | os::kMbIconWarning) != os::kIdOk) return;
   }
   WriteResumeEntry(*hive, LocalResumeCommand(exePath, silent));
+  RememberRestartFor(*hive);
   RestartAndEnd();
 }
 
@@ -169,6 +206,7 @@ namespace {
 // Registers the resume entry (a resumed run is silent when `silent`) and restarts; asks
 // the user first when `ask`.
 void RestartAndResume(bool silent, bool ask) {
+  RefuseARepeatedRestart();
   os::Text exePath = os::Files().GetModuleFileName(kMaxPath);
   os::System().OutputDebugString(exePath);
   bool network = IsOnNetworkDrive(exePath);
@@ -183,6 +221,19 @@ void RestartAndResume(bool silent, bool ask) {
 }  // namespace
 
 void SetRestartFailureLog(const os::Text& logFile) { g_restartLogFile = logFile; }
+
+void SetCurrentPrerequisite(const os::Text& name) { g_currentPrerequisite = name; }
+
+void TakeRestartedFor() {
+  g_restartedFor.clear();
+  for (os::Hive hive : {os::Hive::CurrentUser, os::Hive::LocalMachine}) {
+    auto value = os::Registry().QueryValue(hive, kStateKey, kRestartedForName, os::RegView::Default);
+    if (!value) continue;
+    // Only a run that the resume entry started is the resumed one.
+    if (os::Registry().QueryValue(hive, kRunKey, kResumeValueName, os::RegView::Default)) g_restartedFor = TextOf(*value);
+    os::Registry().DeleteValue(hive, kStateKey, kRestartedForName, os::RegView::Default);
+  }
+}
 
 void RestartForResume(bool silent) { RestartAndResume(silent, !silent); }
 

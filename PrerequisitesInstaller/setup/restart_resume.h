@@ -12,6 +12,21 @@ inline constexpr wchar_t kRunOnceValueName[] = L"OrvSetup";
 
 // The log that learns of a restart command that could not be started (the setup log).
 void SetRestartFailureLog(const os::Text& logFile);
+// The prerequisite being installed ("" between installations): a restart asked for
+// while it installs is remembered beside the resume entry under its name.
+void SetCurrentPrerequisite(const os::Text& name);
+// The prerequisite being installed for the scope's lifetime.
+class CurrentPrerequisite {
+ public:
+  explicit CurrentPrerequisite(const os::Text& name) { SetCurrentPrerequisite(name); }
+  ~CurrentPrerequisite() { SetCurrentPrerequisite(L""); }
+  CurrentPrerequisite(const CurrentPrerequisite&) = delete;
+  CurrentPrerequisite& operator=(const CurrentPrerequisite&) = delete;
+};
+// At the start of a run: takes (and removes) the name of the prerequisite that asked
+// for the restart that resumed this run. When that prerequisite asks for a restart
+// again, the run ends with an ERROR line instead of restarting in a loop.
+void TakeRestartedFor();
 // Registers the resume entry and restarts Windows; ends the process then. Returns when
 // the entry existed already (it is removed: this run is the resumed one), when the
 // user chose to go on without a restart, or when the network wait tool is missing.

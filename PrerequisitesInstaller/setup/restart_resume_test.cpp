@@ -8,6 +8,7 @@
 #include "os/sim/text.h"
 #include "prereqlib/catalogue/factory.h"
 #include "prereqlib/platform/restart_request.h"
+#include "run_outcome.h"
 #include "prereqlib/platform/registry_values.h"
 #include "test_machine.h"
 
@@ -28,12 +29,14 @@ std::optional<Text> RunValue(os::sim::Machine& m, os::Hive hive, const Text& nam
   return TextOf(*value);
 }
 
-// Runs RestartForResume; true when it ended the process (with exit code 0).
-bool EndsProcess(bool silent) {
+// Runs RestartForResume; true when it ended the process, with `exitCode` (1641: the
+// restart started).
+bool EndsProcess(bool silent, std::uint32_t exitCode = 1641) {
+  ResetRunOutcome();
   try {
     RestartForResume(silent);
   } catch (const os::sim::ProcessExit& exit) {
-    EXPECT_EQ(exit.exitCode, 0u);
+    EXPECT_EQ(exit.exitCode, exitCode);
     return true;
   }
   return false;
@@ -144,7 +147,7 @@ TEST_F(RestartForResumeTest, TheNetworkVariantNeedsTheToolBesideSetupAndEndsWhen
   EXPECT_FALSE(RunValue(m, os::Hive::CurrentUser, kResumeValueName));
 
   m.WithFile(L"\\\\server\\share\\Linkwait.bin", "tool").WithMessageBoxAnswers({os::kIdNo});
-  EXPECT_TRUE(EndsProcess(false)) << "No ends the run at once";
+  EXPECT_TRUE(EndsProcess(false, 1602)) << "No ends the run at once: the user cancelled";
   EXPECT_EQ(Events(m, "messageBox").back()["style"], 0x14);
   EXPECT_FALSE(RunValue(m, os::Hive::CurrentUser, kResumeValueName));
   EXPECT_TRUE(Events(m, "processStart").empty());
@@ -186,7 +189,7 @@ TEST_F(RestartForResumeTest, ARestartThatCannotStartIsLoggedAndTheRunEnds) {
   fresh.WithKey(os::Hive::CurrentUser, kRun).WithFile(L"C:\\Windows\\system32\\cmd.exe", "no program");
   fresh.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe");
   SetRestartFailureLog(L"C:\\Temp\\Setup.log");
-  EXPECT_TRUE(EndsProcess(true));
+  EXPECT_TRUE(EndsProcess(true, 3010)) << "the restart is still needed";
   SetRestartFailureLog(L"");
   EXPECT_EQ(RunValue(fresh, os::Hive::CurrentUser, kResumeValueName), L"\"C:\\Media\\Setup.exe\" /s");
   EXPECT_EQ(fresh.ReadUtf16Text(L"C:\\Temp\\Setup.log"),
@@ -317,11 +320,12 @@ TEST(RestartFromAPrerequisite, DotNet40Code5100RestartsThroughSetupsOperation) {
     const Text installer = c.folder + L"prerequisites\\dotnet40\\dotnetfx40.exe";
     m.WithProgram(installer, Exiting(5100));
     auto dotnet40 = CreatePrerequisite(L"dotnet40");
+    ResetRunOutcome();
     bool ended = false;
     try {
       dotnet40->InstallSilently();
     } catch (const os::sim::ProcessExit& exit) {
-      ended = exit.exitCode == 0;
+      ended = exit.exitCode == 1641;
     }
     SetRestartForResumeOperation(previous);
     EXPECT_TRUE(ended) << "the run ends after the restart command";

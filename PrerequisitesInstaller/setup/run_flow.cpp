@@ -7,8 +7,10 @@
 #include "os/platform.h"
 #include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/string_table.h"
+#include "prereqlib/platform/run_notes.h"
 #include "prerequisites_dialog.h"
 #include "restart_resume.h"
+#include "run_outcome.h"
 #include "setup_app.h"
 #include "setup_messages.h"
 
@@ -54,8 +56,15 @@ void CCorvaneSeturUvuvaraApp::RunFlow() {
     // Nothing leaves the run unreported: whatever a step did not handle ends it here.
     EndAfterInstallationError(e.GetMessage());
   } catch (const CUserException&) {
-    Log(L"ERROR", kOrigin, kUserException);
+    EndAfterUserException();
   }
+}
+
+void CCorvaneSeturUvuvaraApp::EndAfterUserException() {
+  Log(L"ERROR", kOrigin, kUserException);
+  // A stop that its step did not explain (a prerequisite that must be installed by
+  // hand, a detect-only one) is a failed installation.
+  if (!CurrentRunOutcome().StopExplained()) CurrentRunOutcome().Note(RunEvent::Failed);
 }
 
 void CCorvaneSeturUvuvaraApp::TakeRestartDecision() {
@@ -66,6 +75,8 @@ void CCorvaneSeturUvuvaraApp::TakeRestartDecision() {
     RestartForResume(false);
   } else if (IsRebootRequired(m_szPrereqLogFile) != 0 && !IsRestartSkipped()) {
     if (m_cmdInfo.m_bInteractive) RestartForResume(false);
+    // Still here: the pending restart was left for later.
+    CurrentRunOutcome().Note(RunEvent::RestartNeeded);
   } else {
     RemoveResumeEntry(kResumeValueName);
   }
@@ -80,13 +91,14 @@ void CCorvaneSeturUvuvaraApp::RunNonInteractive() {
       if (m_bIniExists) ReadPrerequisiteItems(m_szLogFile, m_silentLists);
       if (m_bXmlExists) ReadXmlPrerequisiteItems(m_szLogFile, m_silentLists);
     } catch (const CDescriptiveException& e) {
+      CurrentRunOutcome().Note(RunEvent::ConfigurationUnusable);
       EndWithMessage(e.GetMessage());
       return;
     }
     try {
       InstallPrerequisitesSilently(m_cmdInfo.m_strExtraArguments, false);
     } catch (const CUserException&) {
-      Log(L"ERROR", kOrigin, kUserException);
+      EndAfterUserException();
       return;
     } catch (const CDescriptiveException& e) {
       EndAfterInstallationError(e.GetMessage());
@@ -96,6 +108,7 @@ void CCorvaneSeturUvuvaraApp::RunNonInteractive() {
   try {
     InstallTheProduct();
   } catch (const CDescriptiveException& e) {
+    CurrentRunOutcome().Note(RunEvent::Failed);
     EndWithMessage(e.GetMessage());
   }
 }
@@ -106,6 +119,7 @@ void CCorvaneSeturUvuvaraApp::RunInteractive() {
     LoadIniPrerequisites(*m_pLists);
     LoadXmlPrerequisites(*m_pLists);
   } catch (const CDescriptiveException& e) {
+    CurrentRunOutcome().Note(RunEvent::ConfigurationUnusable);
     EndWithMessage(e.GetMessage());
     return;
   }
@@ -118,7 +132,10 @@ void CCorvaneSeturUvuvaraApp::RunInteractive() {
         CollectMissingXmlPrerequisites(*m_pLists, XmlListKind::Hidden, m_missingLists.m_hiddenXmlList);
       }
     }
-    if (!ConfirmUnlistedPrerequisites()) return;
+    if (!ConfirmUnlistedPrerequisites()) {
+      CurrentRunOutcome().Note(RunEvent::Cancelled);
+      return;
+    }
     InteractiveDecision decision = DecideInteractiveRun(m_missingLists);
     if (decision.installHiddenFirst) {
       ReadXmlPrerequisiteItems(m_szLogFile, m_silentLists);
@@ -131,7 +148,7 @@ void CCorvaneSeturUvuvaraApp::RunInteractive() {
     Log(L"INFO", kOrigin, L"All prerequisites are present, proceeding with product installation");
     InstallTheProduct();
   } catch (const CUserException&) {
-    Log(L"ERROR", kOrigin, kUserException);
+    EndAfterUserException();
   } catch (const CDescriptiveException& e) {
     // Also a prerequisite whose detection failed: the run cannot tell what is missing.
     EndAfterInstallationError(e.GetMessage());
@@ -156,6 +173,7 @@ void CCorvaneSeturUvuvaraApp::ShowPrerequisitesDialog() {
     os::Text reason;
     if (prerequisite->CanInstall(reason)) return true;
     os::UserInterface().MessageBox(reason, GetProductDisplayName(), os::kMbOk);
+    CurrentRunOutcome().Note(RunEvent::Failed);
     return false;
   };
   for (auto& prerequisite : m_pLists->m_iniList) {
@@ -171,10 +189,13 @@ void CCorvaneSeturUvuvaraApp::ShowPrerequisitesDialog() {
 
 void CCorvaneSeturUvuvaraApp::EndWithMessage(const os::Text& message) {
   Log(L"ERROR", kOrigin, message);
-  ShowSetupMessage(message, true);
+  // Shown even in a silent run, unless nobody may be there to see it: the line above
+  // holds the text.
+  if (!IsUnattended()) ShowSetupMessage(message, true);
 }
 
 void CCorvaneSeturUvuvaraApp::EndAfterInstallationError(const os::Text& message) {
+  CurrentRunOutcome().Note(RunEvent::Failed);
   Log(L"ERROR", kOrigin, message);
   ShowSetupMessage(message, m_cmdInfo.m_bInteractive);
   DeleteRunOnceValue(kRunOnceValueName);

@@ -93,7 +93,7 @@ class FlowMedium {
   // The log after its first line, one "LEVEL (origin) message" a line.
   std::vector<Text> Log() {
     const Text kStamp = L"[07/14/11 09:03:27] ";
-    Text text = ReplaceAll(m.ReadUtf16Text(kLog), L"\r\n", L"\n");
+    Text text = ReplaceAll(m.ReadStepLog(kLog), L"\r\n", L"\n");
     std::vector<Text> lines;
     // A line starts with its time stamp; a message's own line breaks stay in it.
     for (std::size_t at = 0; at < text.size();) {
@@ -301,7 +301,7 @@ TEST(RunFlow, EveryFailureEndsTheRunAfterItsLogLine) {
        {L"INFO (InitInstance) Installer is running in non-interactive mode.",
         L"ERROR (ReadPrerequisiteItems) Reading prerequisite items from configuration ini",
         L"ERROR (InitInstance) " + kUnknown},
-       {{os::sim::ToUtf8(kUnknown), "My Product", 0}},
+       {},  // a silent run shows no box that offers no choice: the line above holds it
        false},
       {"silent, a required xml prerequisite fails",
        L" /s",

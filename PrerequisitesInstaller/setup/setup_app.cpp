@@ -5,7 +5,10 @@
 #include "prereqlib/platform/log.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
+#include "prereqlib/config/config_files.h"
+#include "prereqlib/platform/run_notes.h"
 #include "restart_resume.h"
+#include "run_outcome.h"
 
 namespace {
 
@@ -14,13 +17,25 @@ constexpr std::uint32_t kAllCommonControlClasses = 0xFF;
 
 }  // namespace
 
-CCorvaneSeturUvuvaraApp::CCorvaneSeturUvuvaraApp() : m_instances(os::Files().GetModuleFileName(kMaxPath)) {}
+CCorvaneSeturUvuvaraApp::CCorvaneSeturUvuvaraApp() : m_instances(os::Files().GetModuleFileName(kMaxPath)) {
+  ResetRunOutcome();
+  ForgetXmlFormatProblems();
+}
+
+CCorvaneSeturUvuvaraApp::~CCorvaneSeturUvuvaraApp() {
+  // The run's logs end with it.
+  SetRestartFailureLog(L"");
+  SetClosingLog(L"");
+  SetRunStoryLog(L"");
+  SetUnattended(false, L"");
+}
 
 bool CCorvaneSeturUvuvaraApp::InitInstance() {
   os::UserInterface().InitCommonControls(kAllCommonControlClasses);
   ParseCommandLine(m_cmdInfo);
   m_strCaption = LoadResourceText(IDS_DEFAULT_CAPTION);
   NameLogFile();
+  TakeRestartedFor();
   if (!PassStartupChecks()) return false;
   RunFlow();
   return false;
@@ -45,6 +60,10 @@ void CCorvaneSeturUvuvaraApp::NameLogFile() {
   Log(L"INFO", L"InitInstance",
       L"Initializing " + title + L" application log, and the tempPath=" + m_szLogFile);
   SetRestartFailureLog(m_szLogFile);
+  SetClosingLog(m_szLogFile);
+  SetRunStoryLog(m_szLogFile);
+  // A silent run never waits for a person: boxes that offer no choice go to the log.
+  SetUnattended(!m_cmdInfo.m_bInteractive, m_szLogFile);
 }
 
 void CCorvaneSeturUvuvaraApp::Log(const wchar_t* level, const wchar_t* origin, const os::Text& message) {

@@ -11,6 +11,7 @@
 class CCorvaneSeturUvuvaraApp : public CWinApp {
  public:
   CCorvaneSeturUvuvaraApp();
+  ~CCorvaneSeturUvuvaraApp() override;
   // Always false: no message loop ever starts; the process ends when it returns.
   bool InitInstance() override;
 
@@ -75,6 +76,9 @@ class CCorvaneSeturUvuvaraApp : public CWinApp {
   // Ends the run after an installation error: an ERROR line, the message when the run
   // is interactive, and the RunOnce value removed.
   void EndAfterInstallationError(const os::Text& message);
+  // Ends the run after a CUserException: its log line, and a failure unless the step
+  // that raised it said why the run stopped.
+  void EndAfterUserException();
 
   // One prerequisite of the silent installation failed with `message`; `xml` is its
   // record for an xml-defined one, null for a built-in one. Returns to go on with the

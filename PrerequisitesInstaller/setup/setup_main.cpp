@@ -2,6 +2,7 @@
 
 #include "prereqlib/platform/restart_request.h"
 #include "restart_resume.h"
+#include "run_outcome.h"
 #include "setup_app.h"
 
 int RunSetup() {
@@ -11,6 +12,6 @@ int RunSetup() {
   // instance count covers exactly the run.
   CCorvaneSeturUvuvaraApp app;
   app.InitInstance();
-  // setup reports no outcome through its exit code.
-  return 0;
+  // The exit code tells a deployment tool how the run ended.
+  return static_cast<int>(CloseRun());
 }

@@ -8,7 +8,9 @@
 #include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
+#include "prereqlib/platform/run_notes.h"
 #include "restart_resume.h"
+#include "run_outcome.h"
 #include "setup_app.h"
 #include "setup_messages.h"
 
@@ -28,9 +30,14 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*ext
     const std::size_t count = m_silentLists.m_iniList.size();
     for (std::size_t i = 0; i < count; ++i) {
       CPrerequisite& prerequisite = *m_silentLists.m_iniList[i];
-      if (prerequisite.IsInstalled()) continue;
+      const os::Text name = prerequisite.GetInfo().DisplayName;
+      if (prerequisite.IsInstalled()) {
+        TellRunStory(L"Prerequisite " + name + L" is present.");
+        continue;
+      }
+      CurrentPrerequisite current(name);
       try {
-        Log(L"INFO", kOrigin, L"Installing prerquisite " + prerequisite.GetInfo().DisplayName);
+        Log(L"INFO", kOrigin, L"Installing prerquisite " + name);
         prerequisite.InstallSilently();
         DeleteRunOnceValue(kRunOnceValueName);
       } catch (const CDescriptiveException& e) {
@@ -41,9 +48,16 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*ext
   for (std::size_t i = 0; i < m_silentLists.m_xmlList.size(); ++i) {
     CXmlPrerequisite& prerequisite = *m_silentLists.m_xmlList[i];
     CXmlPrerequisiteInfo info = prerequisite.GetInfo();
-    if (info.Option.SkipInSilentMode == L"1") continue;
+    if (info.Option.SkipInSilentMode == L"1") {
+      TellRunStory(L"Prerequisite " + info.Name + L" is skipped: its SkipInSilentMode option is 1.");
+      continue;
+    }
     if (hiddenOnly && !IsHiddenFromUser(info)) continue;
-    if (prerequisite.IsInstalled()) continue;
+    if (prerequisite.IsInstalled()) {
+      TellRunStory(L"Prerequisite " + info.Name + L" is present.");
+      continue;
+    }
+    CurrentPrerequisite current(info.Name);
     try {
       Log(L"INFO", kOrigin, L"Installing prerequisite " + info.Name);
       prerequisite.InstallSilently();
@@ -56,27 +70,41 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*ext
 
 void CCorvaneSeturUvuvaraApp::HandleSilentFailure(const os::Text& message, const CXmlPrerequisiteInfo* xml) {
   Log(xml ? L"INFO" : L"ERROR", kOrigin, message);
+  RunOutcome& outcome = CurrentRunOutcome();
+  bool restart = message == LoadResourceText(IDS_RESTART_REQUIRED);
+  bool optional = xml && UpperCase(xml->SearchMechanism) == mechanism::kDetectOnlyCheckAndContinue;
   if (m_cmdInfo.m_bInteractive) {
     std::int32_t answer =
         os::UserInterface().MessageBox(message, GetProductDisplayName(), os::kMbYesNo | os::kMbIconWarning);
-    bool restart = message == LoadResourceText(IDS_RESTART_REQUIRED);
     if (restart && answer == os::kIdYes) {
       // A restart that cannot be started ends this handling: its message reaches the
       // caller like any other installation error.
       std::uint32_t exitCode = kNoExitCode;
       RunProcess(InstallationRestartCommand(), true, exitCode, false);
+      outcome.Note(RunEvent::RestartStarted);
     }
     if (xml && !(restart && answer != os::kIdYes)) Log(L"INFO", kOrigin, kOptional);
     DeleteRunOnceValue(kRunOnceValueName);
-    if (answer != os::kIdYes) throw CUserException();
+    if (answer != os::kIdYes) {
+      outcome.Note(restart ? RunEvent::RestartNeeded : RunEvent::Cancelled);
+      outcome.NoteStopExplained();
+      throw CUserException();
+    }
+    if (!restart && !optional) outcome.Note(RunEvent::Failed);
     return;
   }
-  if (!xml || UpperCase(xml->SearchMechanism) == mechanism::kDetectOnlyCheckAndContinue) {
+  if (restart) {
+    outcome.Note(RunEvent::RestartNeeded);
+  } else if (!optional) {
+    outcome.Note(RunEvent::Failed);
+  }
+  if (!xml || optional) {
     if (xml) Log(L"INFO", kOrigin, kOptional);
     DeleteRunOnceValue(kRunOnceValueName);
     return;
   }
   Log(L"INFO", kOrigin, kNotOptional);
   DeleteRunOnceValue(kRunOnceValueName);
+  outcome.NoteStopExplained();
   throw CUserException();
 }

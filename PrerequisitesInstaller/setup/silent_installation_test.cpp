@@ -195,7 +195,7 @@ TEST(SilentInstallation, EachFailureIsJudgedByItsKindAndTheMode) {
         started.push_back(GenericCommand(L"Tools"));
       }
     }
-    EXPECT_EQ(setup.m.ReadUtf16Text(kLog), log);
+    EXPECT_EQ(setup.m.ReadStepLog(kLog), log);
     EXPECT_EQ(setup.Started(), started);
     std::vector<json> boxes;
     if (c.interactive) {
@@ -281,7 +281,7 @@ TEST(SilentInstallation, OnlyMissingPrerequisitesTheRunMayInstallAreInstalled) {
         expected.push_back(GenericCommand(x.name));
     }
     EXPECT_FALSE(setup.EndsRun(c.hiddenOnly));
-    EXPECT_EQ(setup.m.ReadUtf16Text(kLog), c.log);
+    EXPECT_EQ(setup.m.ReadStepLog(kLog), c.log);
     EXPECT_EQ(setup.Started(), expected);
   }
 }
@@ -295,7 +295,7 @@ TEST(SilentInstallation, TheOptionalMechanismCountsWhateverItsCase) {
   setup.AddXml(Generic(L"Tools"));
   setup.GenericInstaller(L"Tools", 0);
   EXPECT_FALSE(setup.EndsRun());
-  EXPECT_EQ(setup.m.ReadUtf16Text(kLog),
+  EXPECT_EQ(setup.m.ReadStepLog(kLog),
             Line(L"INFO", L"Install prerequisites silently") + Line(L"INFO", L"Installing prerequisite Optional") +
                 Line(L"INFO", L"Install Optional yourself.") + Line(L"INFO", L"Prerequisite is optional. ") +
                 Line(L"INFO", L"Installing prerequisite Tools"));

@@ -9,9 +9,11 @@
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/path_text.h"
 #include "prereqlib/platform/registry_values.h"
+#include "prereqlib/platform/run_notes.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
 #include "prereqlib/platform/version_compare.h"
+#include "run_outcome.h"
 #include "setup_app.h"
 #include "setup_messages.h"
 
@@ -51,12 +53,16 @@ bool CCorvaneSeturUvuvaraApp::RequireMsxml6() {
       msxml6->InstallSilently();
       return true;
     }
-    // Older systems cannot take the package; the box shows even in a silent run.
+    // Older systems cannot take the package: the reason goes to the log, and to a box
+    // unless nobody may be there to see it.
+    CurrentRunOutcome().Note(RunEvent::PlatformUnsupported);
     os::Text ini = GetIniConfigPath();
     os::Text caption = ConfigFileExists(ini) ? ReadIniSetting(ini, setting::kDisplayName) : os::Text();
-    os::UserInterface().MessageBox(LoadResourceText(IDS_OS_NOT_SUPPORTED), caption, os::kMbOk);
+    Log(L"ERROR", L"InitInstance", LoadResourceText(IDS_OS_NOT_SUPPORTED));
+    if (!IsUnattended()) os::UserInterface().MessageBox(LoadResourceText(IDS_OS_NOT_SUPPORTED), caption, os::kMbOk);
     return false;
   } catch (const CDescriptiveException& e) {
+    CurrentRunOutcome().Note(RunEvent::Failed);
     Log(L"ERROR", L"InitInstance", e.GetMessage());
     Log(L"ERROR", L"InitInstance", L"User has to install MSXML6 manually to proceed with the installation");
     if (m_cmdInfo.m_bInteractive) os::UserInterface().MessageBox(e.GetMessage(), ProgramFileTitle(), os::kMbOk);
@@ -66,7 +72,9 @@ bool CCorvaneSeturUvuvaraApp::RequireMsxml6() {
 
 bool CCorvaneSeturUvuvaraApp::RequireSupportedSystem() {
   if (IsOperatingSystemSupported()) return true;
-  ShowSetupMessage(LoadResourceText(IDS_OS_NOT_SUPPORTED), true);
+  CurrentRunOutcome().Note(RunEvent::PlatformUnsupported);
+  Log(L"ERROR", L"InitInstance", LoadResourceText(IDS_OS_NOT_SUPPORTED));
+  if (!IsUnattended()) ShowSetupMessage(LoadResourceText(IDS_OS_NOT_SUPPORTED), true);
   return false;
 }
 
@@ -87,6 +95,7 @@ bool CCorvaneSeturUvuvaraApp::RequireConfiguration() {
   } else {
     message = FillPrintfFields(LoadResourceText(IDS_SETUP_FAILED_WITH_CODE), {std::to_wstring(error)});
   }
+  CurrentRunOutcome().Note(RunEvent::ConfigurationUnusable);
   Log(L"ERROR", L"InitInstance", message);
   ShowStartupError(message);
   return false;
@@ -98,6 +107,7 @@ bool CCorvaneSeturUvuvaraApp::ApplyRestorePointPolicy() {
     if (m_bIniExists) required = ReadIniSetting(GetIniConfigPath(), setting::kSystemRestorePointRequired);
     if (m_bXmlExists) required = ReadXmlSetting(GetXmlConfigPath(), setting::kSystemRestorePointRequired);
   } catch (const CDescriptiveException& e) {
+    CurrentRunOutcome().Note(RunEvent::Failed);
     Log(L"ERROR", L"InitInstance", e.GetMessage());
     ShowStartupError(e.GetMessage());
     return false;
@@ -109,6 +119,7 @@ bool CCorvaneSeturUvuvaraApp::ApplyRestorePointPolicy() {
   if (!registry.CreateKey(os::Hive::LocalMachine, kInstallerPolicyKey, os::RegView::Default)) {
     const os::Text kNoPrivileges =
         L"The current user does not have sufficient privileges to complete this installation. Aborting.";
+    CurrentRunOutcome().Note(RunEvent::Failed);
     Log(L"ERROR", L"InitInstance", kNoPrivileges);
     ShowStartupError(kNoPrivileges);
     return false;
@@ -121,6 +132,7 @@ bool CCorvaneSeturUvuvaraApp::ApplyRestorePointPolicy() {
 bool CCorvaneSeturUvuvaraApp::RequireSingleInstance() {
   if (m_instances.Count() <= 1) return true;
   // The other copy owns the screen: this one only leaves a line in its own log.
+  CurrentRunOutcome().Note(RunEvent::AlreadyRunning);
   Log(L"ERROR", L"InstallProduct", LoadResourceText(IDS_ANOTHER_INSTANCE_RUNNING));
   return false;
 }

@@ -25,7 +25,7 @@ const Text kRunFlowLine = L"[07/14/11 09:03:27] INFO: (InitInstance) Installer i
 
 // The log up to the run flow's first line.
 Text StartupLog(TestMachine& m) {
-  Text log = m.ReadUtf16Text(kLog);
+  Text log = m.ReadStepLog(kLog);
   std::size_t at = log.find(kRunFlowLine);
   return at == Text::npos ? log : log.substr(0, at + kRunFlowLine.size());
 }
@@ -58,6 +58,10 @@ std::vector<json> Boxes(const os::sim::Machine& m) {
 TEST(StartupChecks, EveryFailureEndsTheRunWithItsLogLinesAndBox) {
   const std::string kNotSupported = "Current operating system is not supported to install this software package.";
   const std::string kDefault = "Ostra Setup Wrapper";
+  // Logged before the run ends; a silent run shows no box, since nobody may see it.
+  const Text kNotSupportedLine =
+      L"[07/14/11 09:03:27] ERROR: (InitInstance) Current operating system is not supported to install this software "
+      L"package.\r\n";
   const std::string kPrivileges =
       "The current user does not have sufficient privileges to complete this installation. Aborting.";
   struct Case {
@@ -72,10 +76,16 @@ TEST(StartupChecks, EveryFailureEndsTheRunWithItsLogLinesAndBox) {
          m.WithWindows("xp-sp3").Files().DeleteFile(L"C:\\Windows\\system32\\msxml6.dll");
          m.WithFile(L"C:\\Media\\ruvuvara.ini", kIni).WithFile(L"C:\\Media\\ruvuvara.xml", Xml("<DisplayName>X</DisplayName>"));
        },
-       L"", {Box(kNotSupported, "Ini Product", 0)}},
+       kNotSupportedLine, {}},
+      {"MSXML 6 missing before Windows 6.0, ini present, interactive", false,
+       [&](os::sim::Machine& m) {
+         m.WithWindows("xp-sp3").Files().DeleteFile(L"C:\\Windows\\system32\\msxml6.dll");
+         m.WithFile(L"C:\\Media\\ruvuvara.ini", kIni).WithFile(L"C:\\Media\\ruvuvara.xml", Xml("<DisplayName>X</DisplayName>"));
+       },
+       kNotSupportedLine, {Box(kNotSupported, "Ini Product", 0)}},
       {"MSXML 6 missing before Windows 6.0, no ini", false,
        [&](os::sim::Machine& m) { m.WithWindows("2003").Files().DeleteFile(L"C:\\Windows\\system32\\msxml6.dll"); },
-       L"", {Box(kNotSupported, "", 0)}},
+       kNotSupportedLine, {Box(kNotSupported, "", 0)}},
       {"MSXML 6 installation fails, interactive", false,
        [&](os::sim::Machine& m) {
          m.Files().DeleteFile(L"C:\\Windows\\system32\\msxml6.dll");
@@ -109,7 +119,17 @@ TEST(StartupChecks, EveryFailureEndsTheRunWithItsLogLinesAndBox) {
                  "<MinorVersion>1</MinorVersion><Condition>EQU</Condition></OperatingSystem>"
                  "</SupportedOperatingSystems>"));
        },
-       L"", {Box(kNotSupported, "Xml Product", 0)}},
+       kNotSupportedLine, {}},
+      {"unsupported system, interactive", false,
+       [&](os::sim::Machine& m) {
+         m.WithWindows("vista").WithFile(
+             L"C:\\Media\\ruvuvara.xml",
+             Xml("<DisplayName>Xml Product</DisplayName>",
+                 "<SupportedOperatingSystems><OperatingSystem><Name>7</Name><MajorVersion>6</MajorVersion>"
+                 "<MinorVersion>1</MinorVersion><Condition>EQU</Condition></OperatingSystem>"
+                 "</SupportedOperatingSystems>"));
+       },
+       kNotSupportedLine, {Box(kNotSupported, "Xml Product", 0)}},
       {"no configuration, silent", true, [](os::sim::Machine&) {},
        L"[07/14/11 09:03:27] ERROR: (InitInstance) Configuration file (e.g ruvuvara.ini or ruvuvara.xml) is not "
        L"present in the same directory as the Setup.exe\r\n",
@@ -152,7 +172,7 @@ TEST(StartupChecks, EveryFailureEndsTheRunWithItsLogLinesAndBox) {
     c.shape(m);
     CCorvaneSeturUvuvaraApp app;
     EXPECT_FALSE(app.InitInstance());
-    EXPECT_EQ(m.ReadUtf16Text(kLog), kFirstLine + c.logAfterFirstLine) << c.what;
+    EXPECT_EQ(m.ReadStepLog(kLog), kFirstLine + c.logAfterFirstLine) << c.what;
     EXPECT_EQ(Boxes(m), c.boxes) << c.what;
     EXPECT_EQ(app.m_szPrereqLogFile, L"") << c.what << ": the run ended before the second log was named";
   }

@@ -403,7 +403,9 @@ int RunOnSimulatedMachine(const char* program, int argc, char** argv, const std:
   }
   os::ScopedPlatform installed(*machine);
   try {
-    return run(*machine);
+    int exitCode = run(*machine);
+    machine->Record({{"event", "programEnd"}, {"exitCode", exitCode}});
+    return exitCode;
   } catch (const ProcessExit& exit) {
     return static_cast<int>(exit.exitCode);
   } catch (const std::exception& e) {

@@ -30,15 +30,18 @@ namespace {
 
 using os::Text;
 
-// The log of `runs` runs that each found no configuration file.
+// The log of `runs` runs that each found no configuration file, and so ended with 1619.
 std::vector<std::uint8_t> ExpectedLog(const Text& logPath, const os::SystemTime& start, int runs) {
   std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
   Text message = L"Initializing My Setup application log, and the tempPath=" + logPath;
   const Text kNoConfiguration =
       L"Configuration file (e.g ruvuvara.ini or ruvuvara.xml) is not present in the same directory as the Setup.exe";
   for (int i = 0; i < runs; ++i) {
-    auto line = EncodeTextModeUtf16(FormatLogLine(start, L"INFO", L"InitInstance", message.c_str()) +
-                                    FormatLogLine(start, L"ERROR", L"InitInstance", kNoConfiguration.c_str()));
+    auto line = EncodeTextModeUtf16(
+        FormatLogLine(start, L"INFO", L"InitInstance", message.c_str()) +
+        FormatLogLine(start, L"ERROR", L"InitInstance", kNoConfiguration.c_str()) +
+        FormatLogLine(start, L"INFO", L"ExitInstance",
+                      L"Setup is ending with exit code 1619 (the configuration could not be used)."));
     bytes.insert(bytes.end(), line.begin(), line.end());
   }
   return bytes;
@@ -66,8 +69,9 @@ TEST(SetupStart, NamesItsLogAfterItselfAndTheStartTimeAndAppendsWithinTheSameSec
   })";
   std::string run = "RUVUVARA_MACHINE='" + (dir / "machine.json").string() + "' RUVUVARA_JOURNAL='" +
                     (dir / "journal.jsonl").string() + "' '" RUVUVARA_SETUP_PROGRAM "' /s";
-  ASSERT_EQ(std::system(run.c_str()), 0);
-  ASSERT_EQ(std::system(run.c_str()), 0);
+  // A Linux process keeps 8 bits of its code; the journal has all of it.
+  ASSERT_EQ(WEXITSTATUS(std::system(run.c_str())), 1619 & 0xFF);
+  ASSERT_EQ(WEXITSTATUS(std::system(run.c_str())), 1619 & 0xFF);
 
   os::SystemTime start{2011, 7, 4, 14, 9, 3, 27, 0};
   EXPECT_EQ(ReadHostFile(dir / "C" / "Temp" / "My_Setup_20110714_090327.log"),
@@ -76,7 +80,9 @@ TEST(SetupStart, NamesItsLogAfterItselfAndTheStartTimeAndAppendsWithinTheSameSec
   std::ifstream journal(dir / "journal.jsonl");
   std::vector<std::string> lines;
   for (std::string line; std::getline(journal, line);) lines.push_back(line);
-  EXPECT_EQ(lines, std::vector<std::string>(2, R"({"classes":255,"event":"initCommonControls"})"));
+  const std::vector<std::string> oneRun = {R"({"classes":255,"event":"initCommonControls"})",
+                                           R"({"event":"programEnd","exitCode":1619})"};
+  EXPECT_EQ(lines, (std::vector<std::string>{oneRun[0], oneRun[1], oneRun[0], oneRun[1]}));
   std::filesystem::remove_all(dir);
 }
 
@@ -145,7 +151,7 @@ TEST(SetupStart, NamesItsLogAfterItselfAndTheStartTime) {
   os::SystemTime before = os::System().GetLocalTime();
   std::uint32_t exitCode = 1;
   RunProcess(L"\"" + program + L"\" /s", true, exitCode, true);
-  EXPECT_EQ(exitCode, 0u);
+  EXPECT_EQ(exitCode, 1619u) << "no configuration";
   os::SystemTime after = os::System().GetLocalTime();
 
   // The log carries the start time; look for it between the two readings.

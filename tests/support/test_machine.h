@@ -57,6 +57,21 @@ class TestMachine : public os::sim::Machine {
     return *this;
   }
 
+  // The setup log's lines of its steps: its text without the run's story (origin
+  // RunStory) and its closing line (origin ExitInstance), which tests of their own pin.
+  os::Text ReadStepLog(const os::Text& path) {
+    os::Text text = ReadUtf16Text(path), kept;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find(L"\r\n", at);
+      end = end == os::Text::npos ? text.size() : end + 2;
+      os::Text line = text.substr(at, end - at);
+      if (line.find(L": (RunStory) ") == os::Text::npos && line.find(L": (ExitInstance) ") == os::Text::npos) kept += line;
+      at = end;
+    }
+    return kept;
+  }
+
   // A UTF-16LE file's text after its byte-order mark; empty when it cannot be read.
   os::Text ReadUtf16Text(const os::Text& path) {
     auto bytes = Files().ReadAll(path);

@@ -12,6 +12,7 @@
 #include "prereqlib/platform/os_info.h"
 #include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/restart_request.h"
+#include "prereqlib/platform/run_notes.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
 
@@ -95,7 +96,7 @@ bool DotNet35Sp1Installed() {
 [[noreturn]] void StopForMissingFramework(const os::Text& framework) {
   os::Text text = L"The following prerequisite software must be installed before you can continue " + framework +
                   L"For more information, refer to the Installation Guide.";
-  os::UserInterface().MessageBox(text, ProductDisplayNameFromIni(), os::kMbOk);
+  ShowNotice(text, ProductDisplayNameFromIni(), os::kMbOk, L"CDotNetFramework");
   throw CUserException();
 }
 

@@ -2,6 +2,7 @@
 
 #include "os/platform.h"
 #include "prereqlib/platform/file_helpers.h"
+#include "prereqlib/platform/run_notes.h"
 
 namespace {
 
@@ -32,6 +33,13 @@ os::Text ReadIniProductSetting(const os::Text& iniPath, const os::Text& key) {
   return ReadIniValue(iniPath, L"Product", key);
 }
 
+namespace {
+bool g_xmlFormatProblems = false;
+}  // namespace
+
+bool XmlFormatProblemSeen() { return g_xmlFormatProblems; }
+void ForgetXmlFormatProblems() { g_xmlFormatProblems = false; }
+
 std::unique_ptr<os::IXmlDocument> CreateXmlDocument() { return os::Xml().CreateDocument(); }
 
 bool LoadXmlFile(const os::Text& path, os::Text& text) {
@@ -42,9 +50,10 @@ bool LoadXmlFile(const os::Text& path, os::Text& text) {
       text = document->Serialize();
       return true;
     case os::XmlLoad::Malformed:
-      os::UserInterface().MessageBox(path + L" is either not present or is not in the correct format. Place the correct " +
-                                         path + L" in the same directory as the exe for the Patch.",
-                                     L"DisplayName", os::kMbOk);
+      g_xmlFormatProblems = true;
+      ShowNotice(path + L" is either not present or is not in the correct format. Place the correct " + path +
+                     L" in the same directory as the exe for the Patch.",
+                 L"DisplayName", os::kMbOk, L"LoadXmlFile");
       return false;
     case os::XmlLoad::Failed:
       break;

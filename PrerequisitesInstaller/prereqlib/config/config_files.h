@@ -24,6 +24,10 @@ std::unique_ptr<os::IXmlDocument> CreateXmlDocument();
 // Parses the file and gives its XML text; a malformed file shows the format message
 // and answers false.
 bool LoadXmlFile(const os::Text& path, os::Text& text);
+// Whether a load found an xml file that is not well-formed (the format message was
+// given) since the last ForgetXmlFormatProblems.
+bool XmlFormatProblemSeen();
+void ForgetXmlFormatProblems();
 // The file's XML text within its own component-system scope; "" when anything failed.
 os::Text ReadXmlFileText(const os::Text& path);
 

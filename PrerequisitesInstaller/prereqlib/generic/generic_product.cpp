@@ -9,13 +9,14 @@
 #include "prereqlib/generic/media_settings.h"
 #include "prereqlib/generic/search_mechanisms.h"
 #include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/run_notes.h"
 #include "prereqlib/platform/text_format.h"
 
 namespace {
 
 bool g_silentInstallation = false;
 
-void ShowMessage(const os::Text& text) { os::UserInterface().MessageBox(text, XmlProductDisplayName(), os::kMbOk); }
+void ShowMessage(const os::Text& text) { ShowNotice(text, XmlProductDisplayName(), os::kMbOk, L"CGeneric_Product"); }
 
 // What the mechanism does before anything is installed: the detect-only mechanisms and
 // a privilege check with a Message only tell the user, the custom check tests the
@@ -42,9 +43,18 @@ bool GenericSilentInstallationFlag() { return g_silentInstallation; }
 void SetGenericSilentInstallationFlag(bool silent) { g_silentInstallation = silent; }
 
 bool CGeneric_Product::IsInstalled() {
-  if (!MatchesArchitecture(m_info.OSArch)) return true;
-  if (!AppliesToThisSystem(m_info)) return true;
-  return DetectBySearchMechanism(m_info);
+  const os::Text opening = L"Prerequisite " + m_info.Name;
+  if (!MatchesArchitecture(m_info.OSArch)) {
+    TellRunStory(opening + L" does not apply here: it is for the architecture " + m_info.OSArch + L".");
+    return true;
+  }
+  if (!AppliesToThisSystem(m_info)) {
+    TellRunStory(opening + L" does not apply here: its supported systems do not include this one.");
+    return true;
+  }
+  bool present = DetectBySearchMechanism(m_info);
+  TellRunStory(opening + (present ? L" was found by " : L" was not found by ") + m_info.SearchMechanism + L".");
+  return present;
 }
 
 void CGeneric_Product::Install() { InstallWith(m_info.CommandArguments.Normal); }

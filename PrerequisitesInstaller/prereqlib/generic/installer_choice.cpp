@@ -7,6 +7,7 @@
 #include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/path_text.h"
+#include "prereqlib/platform/run_notes.h"
 #include "prereqlib/platform/text_format.h"
 
 namespace {
@@ -44,8 +45,11 @@ const CXmlInstallerInfo* ChooseInstaller(const CXmlPrerequisiteInfo& info) {
     const CXmlInstallerInfo& entry = info.Installers[i];
     if (!InstallerFits(info, entry)) continue;
     if (info.Option.ShowWarningMessage != L"1") return &entry;
-    os::UserInterface().MessageBox(info.Option.Message, info.Name, os::kMbOk | os::kMbIconWarning);
+    ShowNotice(info.Option.Message, info.Name, os::kMbOk | os::kMbIconWarning, L"ChooseInstaller");
   }
+  TellRunStory(L"No installer entry of prerequisite " + info.Name +
+                                       L" fits this machine (language, architecture, system, warning option): "
+                                       L"nothing is installed.");
   return nullptr;
 }
 

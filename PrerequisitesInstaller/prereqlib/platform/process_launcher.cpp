@@ -4,6 +4,7 @@
 #include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/path_text.h"
+#include "prereqlib/platform/run_notes.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
 
@@ -27,8 +28,18 @@ void Start(os::ProcessStart start, bool wait, std::uint32_t& exitCode) {
   exitCode = kNoExitCode;
   start.applicationName = ResolveProgramPath(start.commandLine);
   auto process = os::Processes().Start(start);
-  if (!process) ThrowUnableToInstall(start.commandLine);
-  if (wait) WaitWhilePumpingMessages(*process, exitCode);
+  if (!process) {
+    TellRunStory(L"Could not start [" + start.commandLine + L"], error " +
+                                    std::to_wstring(os::Processes().LastStartError()) + L".");
+    ThrowUnableToInstall(start.commandLine);
+  }
+  if (!wait) {
+    TellRunStory(L"Started [" + start.commandLine + L"] without waiting for it.");
+    return;
+  }
+  WaitWhilePumpingMessages(*process, exitCode);
+  TellRunStory(L"Ran [" + start.commandLine + L"]: exit code " +
+                                  std::to_wstring(static_cast<std::int32_t>(exitCode)) + L".");
 }
 
 // Runs `body` with WOW64 file-system redirection switched off, as long as the system
@@ -160,7 +171,10 @@ void RunMsiexecPassive(const os::Text& argument, bool wait, std::uint32_t& exitC
 }
 
 void InstallMsiPackage(const os::Text& packagePath, const os::Text& commandLine) {
-  if (os::Installer().InstallProduct(packagePath, commandLine) != os::kErrorSuccess) ThrowUnableToInstall(packagePath);
+  std::uint32_t result = os::Installer().InstallProduct(packagePath, commandLine);
+  TellRunStory(L"Installed the package [" + packagePath + L"] in-process: result " +
+                                         std::to_wstring(result) + L".");
+  if (result != os::kErrorSuccess) ThrowUnableToInstall(packagePath);
 }
 
 bool HasInstallOnlyPrerequisiteSwitch(const os::Text& commandLine) {
