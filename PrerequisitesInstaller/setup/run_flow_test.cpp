@@ -10,6 +10,9 @@
 #include "os/sim/text.h"
 #include "prereqlib/platform/registry_values.h"
 #include "prereqlib/platform/text_format.h"
+#include "prereqlib/platform/restart_request.h"
+#include "restart_resume.h"
+#include "run_outcome.h"
 #include "setup_app.h"
 #include "test_machine.h"
 
@@ -78,17 +81,37 @@ class FlowMedium {
     m.WithValue(os::Hive::LocalMachine, L"SOFTWARE\\Tests\\" + name, L"Installed", DwordValue(1));
   }
 
-  // Runs setup with `arguments`; false when the process ended itself.
+  // Runs setup with `arguments`, with setup's own restart operation, as the program
+  // does; false when the process ended itself. The run's exit code in `exitCode`.
   bool Run(const Text& arguments) {
     m.commandLine = L"\"C:\\Media\\Setup.exe\"" + arguments;
+    RestartForResumeOperation previous = SetRestartForResumeOperation(RestartForResume);
+    bool returned = true;
     try {
       CCorvaneSeturUvuvaraApp app;
       app.InitInstance();
-    } catch (const os::sim::ProcessExit&) {
-      return false;
+      exitCode = CloseRun();
+    } catch (const os::sim::ProcessExit& exit) {
+      exitCode = exit.exitCode;
+      returned = false;
     }
-    return true;
+    SetRestartForResumeOperation(previous);
+    return returned;
   }
+
+  // The lines of the run's story, without time stamps and origin.
+  std::vector<Text> Story() {
+    std::vector<Text> lines;
+    Text text = m.ReadUtf16Text(kLog);
+    const Text kMark = L"INFO: (RunStory) ";
+    for (std::size_t at = text.find(kMark); at != Text::npos; at = text.find(kMark, at)) {
+      at += kMark.size();
+      lines.push_back(text.substr(at, text.find(L"\r\n", at) - at));
+    }
+    return lines;
+  }
+
+  std::uint32_t exitCode = 0;
 
   // The log after its first line, one "LEVEL (origin) message" a line.
   std::vector<Text> Log() {
@@ -436,6 +459,102 @@ TEST(RunFlow, ExactlyOneRestartDecisionIsTakenFirst) {
     }
     EXPECT_EQ(medium.m.ReadUtf16Text(kSecondLog).empty(), !c.pendingRename);
   }
+}
+
+// The log tells why each prerequisite was or was not installed: found (and by which
+// search), not applying to this machine, skipped in a silent run, without a fitting
+// installer entry, or run (its command line and exit code).
+TEST(RunStory, EachPrerequisiteSaysWhatBecameOfIt) {
+  FlowMedium medium;
+  medium.Xml(Prerequisite("Present") + Prerequisite("ForX64", "<OSArch>x64</OSArch>") +
+             Prerequisite("ForXp", "<SupportedOperatingSystems><S><Name>XP</Name><MajorVersion>5</MajorVersion>"
+                                   "<MinorVersion>1</MinorVersion><Condition>EQU</Condition></S>"
+                                   "</SupportedOperatingSystems>") +
+             Prerequisite("NotSilently", "<Option><SkipInSilentMode>1</SkipInSilentMode></Option>") +
+             "<Prerequisite><Name>German</Name><SearchMechanism>REGISTRYCHECK</SearchMechanism><RegKeys><RegKey>"
+             "<Root>HKEY_LOCAL_MACHINE</Root><Key>SOFTWARE\\Tests\\German</Key><ValueName>Installed</ValueName>"
+             "<Type>REG_DWORD</Type></RegKey></RegKeys><Installers><Installer><Path>German.exe</Path>"
+             "<LCID>1031</LCID></Installer></Installers></Prerequisite>" +
+             Prerequisite("Runtime"));
+  medium.Present(L"Present");
+  medium.Installer(L"Runtime");
+  EXPECT_TRUE(medium.Run(L" /s"));
+  EXPECT_EQ(medium.exitCode, 0u);
+  EXPECT_EQ(medium.Story(),
+            (std::vector<Text>{
+                L"Prerequisite Present was found by REGISTRYCHECK.",
+                L"Prerequisite Present is present.",
+                L"Prerequisite ForX64 does not apply here: it is for the architecture x64.",
+                L"Prerequisite ForX64 is present.",
+                L"Prerequisite ForXp does not apply here: its supported systems do not include this one.",
+                L"Prerequisite ForXp is present.",
+                L"Prerequisite NotSilently is skipped: its SkipInSilentMode option is 1.",
+                L"Prerequisite German was not found by REGISTRYCHECK.",
+                L"No installer entry of prerequisite German fits this machine (language, architecture, system, "
+                L"warning option): nothing is installed.",
+                L"Prerequisite Runtime was not found by REGISTRYCHECK.",
+                L"Ran [" + Installed(L"Runtime") + L"]: exit code 0.",
+                L"Ran [" + kProduct + L" /quiet]: exit code 0.",  // a silent run waits for the product
+            }));
+}
+
+// A silent run never waits for a person: a box that offers no choice goes to the log
+// instead, and the run goes on as after OK. An interactive run shows it.
+TEST(UnattendedRuns, BoxesWithoutAChoiceGoToTheLogInASilentRun) {
+  for (bool silent : {true, false}) {
+    SCOPED_TRACE(silent ? "silent" : "interactive");
+    FlowMedium medium;
+    medium.m.WithFile(L"C:\\Media\\ruvuvara.xml", "<Prerequisites><Product>");
+    medium.m.WithFile(L"C:\\Media\\ruvuvara.ini", "[Product]\nDisplayName=My Product\n");
+    medium.Run(silent ? L" /s" : L"");
+    EXPECT_EQ(medium.exitCode, 1619u) << "the xml file could not be used";
+    const Text kFormat = L"C:\\Media\\ruvuvara.xml is either not present or is not in the correct format. Place the "
+                         L"correct C:\\Media\\ruvuvara.xml in the same directory as the exe for the Patch.";
+    Text log = medium.m.ReadUtf16Text(kLog);
+    std::size_t logged = 0;
+    for (std::size_t at = log.find(L"ERROR: (LoadXmlFile) " + kFormat); at != Text::npos;
+         at = log.find(L"ERROR: (LoadXmlFile) " + kFormat, at + 1)) {
+      ++logged;
+    }
+    std::size_t shown = 0;
+    for (const auto& box : ShownBoxes(medium.m)) shown += box[0] == os::sim::ToUtf8(kFormat);
+    if (silent) {
+      EXPECT_GT(logged, 0u);
+      EXPECT_EQ(shown, 0u);
+      EXPECT_TRUE(ShownBoxes(medium.m).empty()) << "no box at all";
+    } else {
+      EXPECT_EQ(logged, 0u);
+      EXPECT_GT(shown, 0u);
+    }
+  }
+}
+
+// A prerequisite whose installer asks for a restart on every run: the first run
+// restarts (1641) and remembers it; the resumed run that would restart again for it
+// ends with 1603 and an ERROR line instead, and leaves neither entry nor memory.
+TEST(RestartLoop, ASecondRestartForTheSamePrerequisiteEndsTheRun) {
+  FlowMedium medium;
+  medium.Xml(Prerequisite("Runtime"));
+  medium.Installer(L"Runtime", 3010);
+  const Text kState = L"Software\\Ostra\\Setup Wrapper";
+  EXPECT_FALSE(medium.Run(L" /s"));
+  EXPECT_EQ(medium.exitCode, 1641u);
+  ASSERT_TRUE(medium.m.Registry().QueryValue(os::Hive::CurrentUser, kRun, kResumeValueName, os::RegView::Default));
+  auto remembered = medium.m.Registry().QueryValue(os::Hive::CurrentUser, kState, L"ResumeRestartedFor",
+                                                   os::RegView::Default);
+  ASSERT_TRUE(remembered);
+  EXPECT_EQ(TextOf(*remembered), L"Runtime");
+
+  EXPECT_FALSE(medium.Run(L" /s")) << "the resumed run";
+  EXPECT_EQ(medium.exitCode, 1603u);
+  EXPECT_NE(medium.m.ReadUtf16Text(kLog).find(
+                L"ERROR: (RestartForResume) The prerequisite Runtime asked for a restart again after the restart it "
+                L"asked for; setup ends instead of restarting once more\r\n"),
+            Text::npos);
+  EXPECT_FALSE(medium.m.Registry().QueryValue(os::Hive::CurrentUser, kRun, kResumeValueName, os::RegView::Default));
+  EXPECT_FALSE(
+      medium.m.Registry().QueryValue(os::Hive::CurrentUser, kState, L"ResumeRestartedFor", os::RegView::Default));
+  EXPECT_EQ(StartedCommandLines(medium.m).back(), Installed(L"Runtime")) << "no second restart";
 }
 
 }  // namespace

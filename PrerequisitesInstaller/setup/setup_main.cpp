@@ -8,6 +8,7 @@
 int RunSetup() {
   // The shared library's prerequisites restart through setup's own operation.
   SetRestartForResumeOperation(RestartForResume);
+  SetRestartLeftReport([] { CurrentRunOutcome().Note(RunEvent::RestartNeeded); });
   // Constructed here, before InitInstance, and destroyed when the run ends, so the
   // instance count covers exactly the run.
   CCorvaneSeturUvuvaraApp app;

@@ -61,6 +61,7 @@ void JudgeGenericExitCode(std::uint32_t exitCode, const InstallerCommand& comman
       os::System().OutputDebugString(L"System doesn't meet the requirement");
       if (command.noRestart) {
         os::System().OutputDebugString(L"Skip restart machine due to 'norestart' option");
+        ReportRestartLeftForLater();
         return;
       }
       RequestRestartForResume(silent);

@@ -15,3 +15,16 @@ RestartForResumeOperation SetRestartForResumeOperation(RestartForResumeOperation
 }
 
 void RequestRestartForResume(bool silent) { g_restartForResume(silent); }
+
+namespace {
+void NoReport() {}
+RestartLeftReport g_restartLeft = NoReport;
+}  // namespace
+
+RestartLeftReport SetRestartLeftReport(RestartLeftReport report) {
+  RestartLeftReport previous = g_restartLeft;
+  g_restartLeft = report ? report : NoReport;
+  return previous;
+}
+
+void ReportRestartLeftForLater() { g_restartLeft(); }

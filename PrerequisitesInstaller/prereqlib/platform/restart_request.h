@@ -11,3 +11,10 @@ RestartForResumeOperation SetRestartForResumeOperation(RestartForResumeOperation
 // Registers the resume entry and restarts Windows through the installed operation;
 // returns when no restart happens.
 void RequestRestartForResume(bool silent);
+
+// An installer asked for a restart that is left for later (its command says
+// /norestart): the application hears of it through the installed report (the stand-in
+// ignores it).
+using RestartLeftReport = void (*)();
+RestartLeftReport SetRestartLeftReport(RestartLeftReport report);
+void ReportRestartLeftForLater();
