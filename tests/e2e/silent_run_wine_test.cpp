@@ -15,6 +15,7 @@
 #include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/registry_values.h"
 #include "prereqlib/platform/text_format.h"
+#include "instance_counter.h"
 #include "silent_run_packages.h"
 
 namespace {
@@ -111,12 +112,12 @@ class SilentRunOnWindows : public testing::Test {
   }
 
   // Runs setup from the medium with /s; gives its log as text, one line per entry
-  // without the time stamp.
+  // without the time stamp, the run's story left out.
+  // Its exit code in exitCode_.
   std::vector<std::string> RunSilently(const Text& program, const Text& arguments = L" /s") {
     os::SystemTime before = os::System().GetLocalTime();
-    std::uint32_t exitCode = kNoExitCode;
-    RunProcess(L"\"" + medium_ + L"\\" + program + L"\"" + arguments, true, exitCode, true);
-    EXPECT_EQ(exitCode, 0u);
+    exitCode_ = kNoExitCode;
+    RunProcess(L"\"" + medium_ + L"\\" + program + L"\"" + arguments, true, exitCode_, true);
     os::SystemTime after = os::System().GetLocalTime();
     Text title = program.substr(0, program.rfind(L'.'));
     std::vector<std::string> lines;
@@ -132,7 +133,9 @@ class SilentRunOnWindows : public testing::Test {
       // "[date time] " opens every entry; a message may hold line breaks of its own.
       for (std::size_t at = all.find("] "); at != std::string::npos;) {
         std::size_t next = all.find("\n[", at);
-        lines.push_back(all.substr(at + 2, (next == std::string::npos ? all.size() - 1 : next) - at - 2));
+        std::string line = all.substr(at + 2, (next == std::string::npos ? all.size() - 1 : next) - at - 2);
+        // The run's story has tests of its own.
+        if (line.rfind("INFO: (RunStory) ", 0) != 0) lines.push_back(line);
         at = next == std::string::npos ? next : all.find("] ", next);
       }
     }
@@ -158,6 +161,7 @@ class SilentRunOnWindows : public testing::Test {
   os::win32::Win32Platform platform_;
   os::ScopedPlatform use_;
   Text temp_, medium_;
+  std::uint32_t exitCode_ = kNoExitCode;
 };
 
 TEST_F(SilentRunOnWindows, InstallsTheMissingPrerequisiteSkipsThePresentOneAndStartsTheProductQuietly) {
@@ -176,9 +180,10 @@ TEST_F(SilentRunOnWindows, InstallsTheMissingPrerequisiteSkipsThePresentOneAndSt
 
   std::vector<std::string> log = RunSilently(L"SilentRun.exe");
 
+  EXPECT_EQ(exitCode_, 0u);
   EXPECT_TRUE(IsInstalled(b.productCode)) << "the missing prerequisite is installed before setup ends";
   EXPECT_EQ(UiLevel(b), L"2") << "without any window";
-  ASSERT_TRUE(WaitForInstalled(silent_run::kProduct.productCode)) << "the product package was started";
+  EXPECT_TRUE(IsInstalled(silent_run::kProduct.productCode)) << "a silent run waits for the product's package";
   EXPECT_EQ(UiLevel(silent_run::kProduct), L"2") << "/s reached the product as /quiet";
   const std::string kMedium = os::sim::ToUtf8(medium_);
   std::vector<std::string> expected = {
@@ -190,9 +195,30 @@ TEST_F(SilentRunOnWindows, InstallsTheMissingPrerequisiteSkipsThePresentOneAndSt
       "INFO: (InstallTheProduct) Installing the product. ",
       "INFO: (InstallTheProduct) Command line -  /s",
       "INFO: (InstallTheProduct) Installation path " + kMedium + "\\test_product.msi",
+      "INFO: (ExitInstance) Setup is ending with exit code 0 (the run finished).",
   };
   ASSERT_GE(log.size(), 1u);
   EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), expected);
+}
+
+// A product package that fails: msiexec's code is setup's.
+TEST_F(SilentRunOnWindows, AFailingProductPackageGivesItsOwnExitCode) {
+  Medium(L"ProductFails.exe", "", silent_run::kFailingPackage);
+  std::vector<std::string> log = RunSilently(L"ProductFails.exe");
+  EXPECT_EQ(exitCode_, 1603u) << "msiexec's fatal error, unchanged";
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "INFO: (ExitInstance) Setup is ending with exit code 1603 (the product installer's own exit code).");
+}
+
+// Another copy of setup runs: this one leaves a line and ends with 1618.
+TEST_F(SilentRunOnWindows, ASecondCopyEndsWithAlreadyRunning) {
+  Medium(L"SecondCopy.exe", "");
+  CInstanceCounter running(medium_ + L"\\SecondCopy.exe");
+  std::vector<std::string> log = RunSilently(L"SecondCopy.exe");
+  EXPECT_EQ(exitCode_, 1618u);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "INFO: (ExitInstance) Setup is ending with exit code 1618 (another copy of setup is running).");
+  EXPECT_FALSE(IsInstalled(silent_run::kProduct.productCode));
 }
 
 // A folder given on setup's command line, with a blank and with or without a trailing
@@ -229,6 +255,7 @@ TEST_F(SilentRunOnWindows, AFailingPrerequisitePackageFollowsTheFailureRules) {
   CopyFixture(silent_run::kFailingPackage, Text(L"prerequisites\\") + silent_run::kFailingPackage);
 
   std::vector<std::string> log = RunSilently(L"SilentFailure.exe");
+  EXPECT_EQ(exitCode_, 1603u) << "a required prerequisite failed";
 
   const std::string kFailed = "Unable to install \"" + os::sim::ToUtf8(medium_) + "\\prerequisites\\" + kFailing +
                               "\" /qn.\nDo you want to continue?";
@@ -244,6 +271,7 @@ TEST_F(SilentRunOnWindows, AFailingPrerequisitePackageFollowsTheFailureRules) {
       "INFO: (InstallPrerequisitesSilently) " + kFailed,
       "INFO: (InstallPrerequisitesSilently) Prerequisite is not optional. ",
       "ERROR: (InitInstance) User exception",
+      "INFO: (ExitInstance) Setup is ending with exit code 1603 (the installation failed).",
   };
   ASSERT_GE(log.size(), 1u);
   EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), expected);
