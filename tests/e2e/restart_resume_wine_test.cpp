@@ -150,7 +150,7 @@ TEST_F(RestartOnWindows, TheRelabelledQuestionRestartsWithAResumeEntryThatTheNex
 
   // "Restart and Install": the entry is written and the restart command runs.
   auto [restartExit, again] = Run(L"restart", 1);
-  EXPECT_EQ(restartExit, 0u);
+  EXPECT_EQ(restartExit, 1641u) << "setup restarted Windows";
   EXPECT_EQ(again[1].text, "Restart and Install");
   EXPECT_EQ(ResumeEntry(), L"\"" + probe_ + L"\"");
   auto record = os::Files().ReadAll(folder_ + L"\\shutdown.record");
@@ -167,7 +167,7 @@ TEST_F(RestartOnWindows, TheRelabelledQuestionRestartsWithAResumeEntryThatTheNex
 
 TEST_F(RestartOnWindows, ASilentRunRegistersItselfWithTheSilentSwitch) {
   auto [exitCode, none] = Run(L"restart-silent", std::nullopt);
-  EXPECT_EQ(exitCode, 0u);
+  EXPECT_EQ(exitCode, 1641u) << "setup restarted Windows";
   EXPECT_EQ(ResumeEntry(), L"\"" + probe_ + L"\" /s");
 }
 
