@@ -38,6 +38,7 @@ const std::string kRequiredRuntime =
 struct SetupRun {
   int exitCode = -1;
   std::string lastLogLine;
+  int boxes = 0;  // message boxes shown
 };
 
 // Runs setup with `arguments` on the machine `profile` (completed with a C drive, the
@@ -63,7 +64,10 @@ SetupRun RunSetup(json profile, const std::string& xml, const std::string& argum
   SetupRun run;
   std::ifstream journal(dir / "journal.jsonl");
   std::string last;
-  for (std::string line; std::getline(journal, line);) last = line;
+  for (std::string line; std::getline(journal, line);) {
+    last = line;
+    if (json::parse(line).value("event", "") == "messageBox") ++run.boxes;
+  }
   if (!last.empty()) run.exitCode = json::parse(last).value("exitCode", -1);
   std::ifstream log(dir / "C" / "Temp" / "Setup_20110714_090327.log", std::ios::binary);
   std::vector<char> bytes{std::istreambuf_iterator<char>(log), {}};
@@ -111,6 +115,8 @@ TEST(ExitCodes, EachWayARunEndsHasItsCode) {
   second["otherCopiesRunning"] = 1;
   json productFails = Machine();
   productFails["programs"]["msiexec.exe"]["exitCode"] = 1638;
+  json unknownIdentifier = Machine();
+  unknownIdentifier["files"]["C:\\Media\\ruvuvara.ini"] = {{"content", "[Prerequisites]\n1=nosuch\n"}};
   json runtimeFails = Machine();
   runtimeFails["programs"]["C:\\Media\\runtime.exe"] = {{"exitCode", 1}};
   const Case cases[] = {
@@ -122,6 +128,13 @@ TEST(ExitCodes, EachWayARunEndsHasItsCode) {
       {"the dialog cancelled", cancel, Medium("", kRequiredRuntime), "", 1602, "the user cancelled the installation"},
       {"another copy runs", second, Medium(""), "/s", 1618, "another copy of setup is running"},
       {"MSXML 6 missing before Vista", Machine("xp-sp3"), Medium(""), "/s", 1633, "this system is not supported"},
+      {"a system the medium does not support", Machine(),
+       Medium("", "<SupportedOperatingSystems><OperatingSystem><Name>XP</Name><MajorVersion>5</MajorVersion>"
+                  "<MinorVersion>1</MinorVersion><Condition>EQU</Condition></OperatingSystem>"
+                  "</SupportedOperatingSystems>"),
+       "/s", 1633, "this system is not supported"},
+      {"an unknown prerequisite identifier", unknownIdentifier, Medium(""), "/s", 1619,
+       "the configuration could not be used"},
       {"no configuration", Machine(), "", "/s", 1619, "the configuration could not be used"},
       {"a malformed ruvuvara.xml", Machine(), "<Prerequisites><Product>", "/s", 1619,
        "the configuration could not be used"},
@@ -133,6 +146,9 @@ TEST(ExitCodes, EachWayARunEndsHasItsCode) {
     SCOPED_TRACE(c.what);
     SetupRun run = RunSetup(c.profile, c.xml, c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode);
+    // A silent run shows no box without a choice; the restart question before the
+    // installation offers one, and keeps its box.
+    if (c.arguments == "/s" && c.exitCode != 1641) EXPECT_EQ(run.boxes, 0) << "a silent run waits for nobody";
     EXPECT_EQ(run.lastLogLine, "[07/14/11 09:03:27] INFO: (ExitInstance) Setup is ending with exit code " +
                                    std::to_string(c.exitCode) + " (" + c.meaning + ").");
   }
