@@ -9,6 +9,7 @@
 #include "prereqlib/platform/installer_exit_codes.h"
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/process_launcher.h"
+#include "prereqlib/platform/restart_request.h"
 #include "prereqlib/platform/registry_values.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
@@ -139,6 +140,7 @@ void ApplyOutcome(OutcomeRule rule, InstallMode mode, std::uint32_t exitCode, co
   bool silent = mode == InstallMode::Silent;
   bool restartIsSuccess = rule == OutcomeRule::C &&
                           (exitCode == kRestartInitiated || exitCode == kRestartRequired || exitCode == kRestartRequiredToo);
+  if (restartIsSuccess) ReportRestartLeftForLater();
   if (exitCode == 0 || restartIsSuccess) return;
   if (exitCode == kDiskFull) Raise(silent ? LoadResourceText(IDS_DISK_FULL) : InstallFailedWithCodeText(what, exitCode));
   if (rule == OutcomeRule::A) {

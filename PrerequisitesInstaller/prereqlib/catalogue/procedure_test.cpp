@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "prereqlib/platform/restart_request.h"
+
 #include "prereqlib/platform/exceptions.h"
 #include "test_machine.h"
 
@@ -81,6 +83,19 @@ TEST_F(OutcomeRules, RuleCCountsRestartsAsSuccess) {
                          {1602, cancel, cancel},
                          {0x8007042B, cancel, cancel},
                          {1603, Failed(1603), Failed(1603)}});
+}
+
+// Rule C's restart codes count as success; the restart they need is left for later,
+// which the application hears of.
+TEST_F(OutcomeRules, RuleCReportsTheRestartItLeavesForLater) {
+  static int left = 0;
+  RestartLeftReport previous = SetRestartLeftReport([] { ++left; });
+  for (std::uint32_t code : {0u, 1641u, 3010u, 3011u}) {
+    left = 0;
+    EXPECT_EQ(Outcome(OutcomeRule::C, InstallMode::Silent, code), L"");
+    EXPECT_EQ(left, code == 0 ? 0 : 1) << code;
+  }
+  SetRestartLeftReport(previous);
 }
 
 TEST_F(OutcomeRules, TheInstallerIsTakenFromThePrerequisitesFolderThenTheCommonFolder) {

@@ -20,13 +20,22 @@ class GenericInstallation : public testing::Test {
  protected:
   GenericInstallation()
       : previousRestart_(SetRestartForResumeOperation([](bool silent) { Restarts().push_back(silent); })),
+        previousLeft_(SetRestartLeftReport([] { ++RestartsLeft(); })),
         previousFlag_(GenericSilentInstallationFlag()) {
     Restarts().clear();
+    RestartsLeft() = 0;
     SetGenericSilentInstallationFlag(false);
   }
   ~GenericInstallation() override {
     SetRestartForResumeOperation(previousRestart_);
+    SetRestartLeftReport(previousLeft_);
     SetGenericSilentInstallationFlag(previousFlag_);
+  }
+
+  // Restarts an installer needed that setup left for later.
+  static int& RestartsLeft() {
+    static int left = 0;
+    return left;
   }
 
   // A record whose one installer is setup.exe under the prerequisites folder.
@@ -43,6 +52,7 @@ class GenericInstallation : public testing::Test {
 
  private:
   RestartForResumeOperation previousRestart_;
+  RestartLeftReport previousLeft_;
   bool previousFlag_;
 };
 
@@ -97,6 +107,11 @@ TEST_F(GenericInstallation, ExitCodesDecideBetweenSuccessRestartAndTheirTexts) {
     EXPECT_EQ(Outcome(info, c.mode), c.outcome) << c.exitCode;
     EXPECT_EQ(Restarts(), c.restarts) << c.exitCode;
     EXPECT_EQ(DebugTexts(m), c.debugTexts) << c.exitCode;
+    // A restart that is needed but not started here counts as left for later.
+    bool left = c.exitCode == 1641 || c.exitCode == 3011 ||
+                ((c.exitCode == 3010 || c.exitCode == 5100) && c.restarts.empty() && c.outcome.empty());
+    EXPECT_EQ(RestartsLeft(), left ? 1 : 0) << c.exitCode;
+    RestartsLeft() = 0;
   }
 }
 

@@ -53,8 +53,11 @@ void JudgeGenericExitCode(std::uint32_t exitCode, const InstallerCommand& comman
   const os::Text what = command.Command();
   switch (exitCode) {
     case 0:
+      return;
     case kRestartInitiated:
     case kRestartRequiredToo:
+      // Installed; the restart it needs is the machine's business, not setup's.
+      ReportRestartLeftForLater();
       return;
     case kRestartRequired:
     case kRebootRequired:
