@@ -1,6 +1,7 @@
 // Files and folders area of the port.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "os/types.h"
@@ -38,6 +39,9 @@ class IFileSystem {
   virtual std::unique_ptr<IOpenFile> CreateShared(const Text& path) = 0;
   // Whole content; nullopt when it cannot be read.
   virtual std::optional<std::vector<std::uint8_t>> ReadAll(const Text& path) = 0;
+  // The SHA-256 digest of a file's content, read in blocks, by the system's
+  // cryptographic provider; nullopt when the file cannot be read or hashed.
+  virtual std::optional<std::array<std::uint8_t, 32>> Sha256(const Text& path) = 0;
   virtual bool CopyFile(const Text& from, const Text& to, bool failIfExists) = 0;
   virtual bool DeleteFile(const Text& path) = 0;
   virtual bool CreateDirectory(const Text& path) = 0;

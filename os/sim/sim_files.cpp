@@ -1,6 +1,8 @@
 #include <fstream>
 #include <set>
 
+#include <openssl/evp.h>
+
 #include "os/sim/areas.h"
 #include "os/sim/text.h"
 
@@ -141,6 +143,18 @@ std::optional<std::vector<std::uint8_t>> Machine::SimFiles::ReadAll(const Text& 
   if (host.empty() || !fs::is_regular_file(host, ec)) return std::nullopt;
   std::ifstream in(host, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::optional<std::array<std::uint8_t, 32>> Machine::SimFiles::Sha256(const Text& path) {
+  auto content = ReadAll(path);
+  if (!content) return std::nullopt;
+  std::array<std::uint8_t, 32> digest{};
+  unsigned int size = 0;
+  if (!EVP_Digest(content->data(), content->size(), digest.data(), &size, EVP_sha256(), nullptr) ||
+      size != digest.size()) {
+    return std::nullopt;
+  }
+  return digest;
 }
 
 bool Machine::SimFiles::CopyFile(const Text& from, const Text& to, bool failIfExists) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <wincrypt.h>
 #include <commctrl.h>
 #include <msi.h>
 #include <msxml2.h>

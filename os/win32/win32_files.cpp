@@ -85,6 +85,39 @@ class Win32Files : public IFileSystem {
     }
   }
 
+  std::optional<std::array<std::uint8_t, 32>> Sha256(const Text& path) override {
+    const UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return std::nullopt;
+    // The AES provider is the one of the base providers that knows SHA-256 (from
+    // Windows XP SP3 on).
+    HCRYPTPROV provider = 0;
+    if (!::CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return std::nullopt;
+    HCRYPTHASH hash = 0;
+    std::optional<std::array<std::uint8_t, 32>> digest;
+    if (::CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash)) {
+      std::vector<std::uint8_t> block(64 * 1024);
+      bool complete = false;
+      for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) break;
+        if (read == 0) {
+          complete = true;
+          break;
+        }
+        if (!::CryptHashData(hash, block.data(), read, 0)) break;
+      }
+      std::array<std::uint8_t, 32> value{};
+      DWORD size = static_cast<DWORD>(value.size());
+      if (complete && ::CryptGetHashParam(hash, HP_HASHVAL, value.data(), &size, 0) && size == value.size()) {
+        digest = value;
+      }
+      ::CryptDestroyHash(hash);
+    }
+    ::CryptReleaseContext(provider, 0);
+    return digest;
+  }
+
   bool CopyFile(const Text& from, const Text& to, bool failIfExists) override {
     return ::CopyFileW(from.c_str(), to.c_str(), failIfExists ? TRUE : FALSE) != FALSE;
   }

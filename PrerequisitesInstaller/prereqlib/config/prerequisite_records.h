@@ -30,6 +30,7 @@ struct CXmlRegKeyInfo {
 
 struct CXmlInstallerInfo {
   os::Text Path, LCID, OperatingSystems, OSArch, Parameter;
+  os::Text Sha256;  // the file's SHA-256 digest in hexadecimal; empty: not checked
 };
 
 struct CXmlOperatingSystemInfo {

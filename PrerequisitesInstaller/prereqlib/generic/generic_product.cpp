@@ -5,6 +5,7 @@
 #include "prereqlib/generic/applicability.h"
 #include "prereqlib/generic/development_shell_check.h"
 #include "prereqlib/generic/installer_choice.h"
+#include "prereqlib/generic/installer_hash.h"
 #include "prereqlib/generic/installer_run.h"
 #include "prereqlib/generic/media_settings.h"
 #include "prereqlib/generic/search_mechanisms.h"
@@ -74,6 +75,7 @@ void CGeneric_Product::InstallWith(const os::Text& argumentText) {
   const CXmlInstallerInfo* entry = ChooseInstaller(m_info);
   if (entry == nullptr) return;
   InstallerCommand command = BuildInstallerCommand(m_info, *entry, argumentText);
+  VerifyInstallerHash(m_info, *entry, command.path);
   JudgeGenericExitCode(RunGenericInstaller(command), command, g_silentInstallation);
 }
 

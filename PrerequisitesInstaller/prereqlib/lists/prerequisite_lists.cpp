@@ -58,6 +58,7 @@ const Field<CXmlInstallerInfo> kInstallerFields[] = {
     {L"OperatingSystems", &CXmlInstallerInfo::OperatingSystems},
     {L"OSArch", &CXmlInstallerInfo::OSArch},
     {L"Parameter", &CXmlInstallerInfo::Parameter},
+    {L"Sha256", &CXmlInstallerInfo::Sha256},
 };
 const Field<CXmlOperatingSystemInfo> kOperatingSystemFields[] = {
     {L"Name", &CXmlOperatingSystemInfo::Name},

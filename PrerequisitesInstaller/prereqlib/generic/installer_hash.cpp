@@ -1,0 +1,50 @@
+#include "prereqlib/generic/installer_hash.h"
+
+#include "os/platform.h"
+#include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/text_format.h"
+
+namespace {
+
+constexpr wchar_t kQuestion[] = L"\nDo you want to continue?";
+
+os::Text HexOf(const std::array<std::uint8_t, 32>& digest) {
+  static const wchar_t kDigits[] = L"0123456789abcdef";
+  os::Text hex;
+  for (std::uint8_t byte : digest) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xF];
+  }
+  return hex;
+}
+
+bool IsDigest(const os::Text& text) {
+  if (text.size() != 64) return false;
+  for (wchar_t c : text) {
+    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void VerifyInstallerHash(const CXmlPrerequisiteInfo& info, const CXmlInstallerInfo& entry, const os::Text& path) {
+  if (entry.Sha256.empty()) return;
+  const os::Text expected = LowerCase(entry.Sha256);
+  if (!IsDigest(expected)) {
+    throw CDescriptiveException(L"The SHA-256 checksum that ruvuvara.xml gives for the installer " + path +
+                                L" of the prerequisite " + info.Name + L" is not 64 hexadecimal digits, so the "
+                                L"installer cannot be checked and was not started." + kQuestion);
+  }
+  auto digest = os::Files().Sha256(path);
+  if (!digest) {
+    throw CDescriptiveException(L"The installer " + path + L" of the prerequisite " + info.Name +
+                                L" cannot be read to check its SHA-256 checksum, so it was not started." + kQuestion);
+  }
+  if (HexOf(*digest) != expected) {
+    throw CDescriptiveException(L"The installer " + path + L" of the prerequisite " + info.Name +
+                                L" has been changed since the medium was built: its SHA-256 checksum is " +
+                                HexOf(*digest) + L", not " + expected + L" as ruvuvara.xml says. It was not started." +
+                                kQuestion);
+  }
+}
