@@ -42,7 +42,7 @@ void HandleFailure(const os::Text& message, bool interactive, const CXmlPrerequi
     if (restart && answer == os::kIdYes) {
       std::uint32_t exitCode = kNoExitCode;
       RunProcess(InstallationRestartCommand(), true, exitCode, false);
-      outcome.Note(RunEvent::RestartStarted);
+      NoteRestartCommandOutcome(InstallationRestartCommand(), exitCode);
     }
     DeleteRunOnceValue(kRunOnceValueName);
     if (answer != os::kIdYes) {
@@ -109,5 +109,9 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesInteractively(PrerequisiteList
   // after the logon to install what remains and the product.
   std::int32_t answer = os::UserInterface().MessageBox(LoadResourceText(IDS_RESTART_PENDING_QUESTION),
                                                        GetProductDisplayName(), os::kMbYesNo | os::kMbIconQuestion);
-  if (answer == os::kIdYes) RestartForResumeWithoutQuestion();
+  if (answer == os::kIdYes) {
+    RestartForResumeWithoutQuestion();
+  } else {
+    CurrentRunOutcome().Note(RunEvent::RestartNeeded);
+  }
 }

@@ -114,6 +114,7 @@ void CCorvaneSeturUvuvaraDlg::OnInstall() {
       m_app.InstallPrerequisitesSilently(arguments, true);
     }
   } catch (const CUserException&) {
+    NoteStopByUserException();
     EndDialog(os::kIdCancel);
     return;
   } catch (const CDescriptiveException& e) {

@@ -65,7 +65,7 @@ os::Text g_restartLogFile;
   try {
     std::uint32_t exitCode = kNoExitCode;
     RunProcess(command, true, exitCode, false);
-    CurrentRunOutcome().Note(RunEvent::RestartStarted);
+    NoteRestartCommandOutcome(command, exitCode);
   } catch (const CDescriptiveException&) {
     os::Text line = FillPrintfFields(L"The restart command [%s] could not be started, error %d",
                                      {command, std::to_wstring(os::Processes().LastStartError())});
@@ -92,7 +92,8 @@ void RememberRestartFor(os::Hive hive) {
 }
 
 // A resumed run whose prerequisite asks for the same restart again would loop forever:
-// the run ends instead, with an ERROR line naming the prerequisite.
+// just before the entry would be written, the run ends instead, with an ERROR line
+// naming the prerequisite, and leaves no entry behind.
 void RefuseARepeatedRestart() {
   if (g_currentPrerequisite.empty() || g_currentPrerequisite != g_restartedFor) return;
   os::Text line = FillPrintfFields(
@@ -101,9 +102,13 @@ void RefuseARepeatedRestart() {
       {g_currentPrerequisite});
   WriteLog(g_restartLogFile.empty() ? nullptr : g_restartLogFile.c_str(), L"ERROR", L"RestartForResume",
            line.c_str());
+  RemoveResumeEntry(kResumeValueName);
   CurrentRunOutcome().Note(RunEvent::Failed);
   EndSetupNow();
 }
+
+// The restart could not be made here: it is still needed.
+void LeaveRestartForLater() { CurrentRunOutcome().Note(RunEvent::RestartNeeded); }
 
 // A program that is not an .exe is started through the command interpreter.
 os::Text WrapUnlessExe(const os::Text& exePath, const os::Text& command) {
@@ -120,7 +125,10 @@ bool IsOnNetworkDrive(const os::Text& exePath) {
 // goes on instead of restarting again.
 std::optional<os::Hive> RunKeyForNewEntry() {
   auto hive = OpenUserOrMachineKey(kRunKey);
-  if (!hive) return std::nullopt;
+  if (!hive) {
+    LeaveRestartForLater();  // nothing could bring setup back after a restart
+    return std::nullopt;
+  }
   if (os::Registry().QueryValue(*hive, kRunKey, kResumeValueName, os::RegView::Default)) {
     RemoveResumeEntry(kResumeValueName);
     return std::nullopt;
@@ -132,6 +140,7 @@ void RestartThroughNetworkWait(bool silent, bool ask, const os::Text& exePath) {
   os::Text shipped = GetSetupDirectory() + kShippedLinkwait;
   if (!FileExists(shipped)) {
     os::System().OutputDebugString(L"Linkwait.exe not found");
+    LeaveRestartForLater();
     return;
   }
   os::Text temp = TempFolder();
@@ -148,6 +157,7 @@ void RestartThroughNetworkWait(bool silent, bool ask, const os::Text& exePath) {
       EndSetupNow();
     }
   }
+  RefuseARepeatedRestart();
   WriteResumeEntry(*hive, NetworkResumeCommand(temp, exePath, sleep, silent));
   RememberRestartFor(*hive);
   RestartAndEnd();
@@ -165,8 +175,12 @@ void RestartLocally(bool silent, bool ask, const os::Text& exePath) {
                                                   LoadResourceText(IDS_CONTINUE), kRestartButtonMoveLeft,
                                                   kRestartButtonWidth});
     // OK is labelled "Restart and Install", Cancel "Continue".
-    if (os::UserInterface().MessageBox(text, caption, os::kMbOkCancel | os::kMbIconWarning) != os::kIdOk) return;
+    if (os::UserInterface().MessageBox(text, caption, os::kMbOkCancel | os::kMbIconWarning) != os::kIdOk) {
+      LeaveRestartForLater();
+      return;
+    }
   }
+  RefuseARepeatedRestart();
   WriteResumeEntry(*hive, LocalResumeCommand(exePath, silent));
   RememberRestartFor(*hive);
   RestartAndEnd();
@@ -206,7 +220,6 @@ namespace {
 // Registers the resume entry (a resumed run is silent when `silent`) and restarts; asks
 // the user first when `ask`.
 void RestartAndResume(bool silent, bool ask) {
-  RefuseARepeatedRestart();
   os::Text exePath = os::Files().GetModuleFileName(kMaxPath);
   os::System().OutputDebugString(exePath);
   bool network = IsOnNetworkDrive(exePath);
@@ -223,6 +236,22 @@ void RestartAndResume(bool silent, bool ask) {
 void SetRestartFailureLog(const os::Text& logFile) { g_restartLogFile = logFile; }
 
 void SetCurrentPrerequisite(const os::Text& name) { g_currentPrerequisite = name; }
+
+void NoteRestartCommandOutcome(const os::Text& command, std::uint32_t exitCode) {
+  if (exitCode == 0) {
+    CurrentRunOutcome().Note(RunEvent::RestartStarted);
+    return;
+  }
+  // shutdown refused (a shutdown already under way, no right to shut down): Windows
+  // does not restart, and whoever started setup must not wait for it.
+  os::Text line = FillPrintfFields(L"The restart command [%s] ended with exit code %d; Windows does not restart",
+                                   {command, std::to_wstring(static_cast<std::int32_t>(exitCode))});
+  WriteLog(g_restartLogFile.empty() ? nullptr : g_restartLogFile.c_str(), L"ERROR", L"RestartForResume",
+           line.c_str());
+  CurrentRunOutcome().Note(RunEvent::RestartNeeded);
+}
+
+void ForgetRestartedFor() { g_restartedFor.clear(); }
 
 void TakeRestartedFor() {
   g_restartedFor.clear();

@@ -27,6 +27,10 @@ class CurrentPrerequisite {
 // for the restart that resumed this run. When that prerequisite asks for a restart
 // again, the run ends with an ERROR line instead of restarting in a loop.
 void TakeRestartedFor();
+void ForgetRestartedFor();
+// Notes how the restart command ended: 0 is a restart under way; any other code is
+// logged as an ERROR, and the restart stays needed.
+void NoteRestartCommandOutcome(const os::Text& command, std::uint32_t exitCode);
 // Registers the resume entry and restarts Windows; ends the process then. Returns when
 // the entry existed already (it is removed: this run is the resumed one), when the
 // user chose to go on without a restart, or when the network wait tool is missing.

@@ -163,6 +163,21 @@ TEST_F(RestartForResumeTest, TheMachineRunKeyServesWhenTheUsersIsMissingAndWitho
   EXPECT_EQ(RunValue(fresh, os::Hive::LocalMachine, kResumeValueName), L"\"C:\\Media\\Setup.exe\" /s");
 }
 
+// shutdown refusing the restart: the run ends, the restart stays needed, the entry
+// stays for the next logon, and the log says why.
+TEST_F(RestartForResumeTest, ARestartThatShutdownRefusesIsLoggedAndStaysNeeded) {
+  TestMachine fresh;
+  fresh.WithKey(os::Hive::CurrentUser, kRun).WithProgram(L"cmd.exe", Exiting(5));
+  fresh.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe");
+  SetRestartFailureLog(L"C:\\Temp\\Setup.log");
+  EXPECT_TRUE(EndsProcess(true, 3010));
+  SetRestartFailureLog(L"");
+  EXPECT_EQ(RunValue(fresh, os::Hive::CurrentUser, kResumeValueName), L"\"C:\\Media\\Setup.exe\" /s");
+  EXPECT_EQ(fresh.ReadUtf16Text(L"C:\\Temp\\Setup.log"),
+            L"[07/14/11 09:03:27] ERROR: (RestartForResume) The restart command [" + os::sim::FromUtf8(kRestart) +
+                L"] ended with exit code 5; Windows does not restart\r\n");
+}
+
 // Whether the entry and the flag could be written shows on standard output; the restart
 // follows either way.
 TEST_F(RestartForResumeTest, WritingTheEntryReportsOnStandardOutput) {

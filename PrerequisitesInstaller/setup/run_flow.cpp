@@ -62,9 +62,7 @@ void CCorvaneSeturUvuvaraApp::RunFlow() {
 
 void CCorvaneSeturUvuvaraApp::EndAfterUserException() {
   Log(L"ERROR", kOrigin, kUserException);
-  // A stop that its step did not explain (a prerequisite that must be installed by
-  // hand, a detect-only one) is a failed installation.
-  if (!CurrentRunOutcome().StopExplained()) CurrentRunOutcome().Note(RunEvent::Failed);
+  NoteStopByUserException();
 }
 
 void CCorvaneSeturUvuvaraApp::TakeRestartDecision() {

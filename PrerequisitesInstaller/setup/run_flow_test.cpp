@@ -558,3 +558,46 @@ TEST(RestartLoop, ASecondRestartForTheSamePrerequisiteEndsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// How an interactive or resumed run ends when a prerequisite stops it, when a restart
+// is declined, or when a restart it asked for was made already.
+TEST(ExitCodesOfTheRunFlow, StopsDeclinedRestartsAndResumedRuns) {
+  const Text kPending = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+  {
+    SCOPED_TRACE("a detect-only member stops the dialog's installation");
+    FlowMedium medium;
+    medium.Xml("");
+    medium.Ini("1=dotnet35_detect_only\n");
+    medium.m.dialogActions = {{"button", os::kIdOk}};
+    medium.Run(L"");
+    EXPECT_EQ(medium.exitCode, 1603u);
+  }
+  {
+    SCOPED_TRACE("Continue to a prerequisite's restart");
+    FlowMedium medium;
+    medium.Xml(Prerequisite("Runtime"));
+    medium.Installer(L"Runtime", 3010);
+    medium.m.dialogActions = {{"button", os::kIdOk}};
+    medium.m.WithMessageBoxAnswers({os::kIdCancel});  // "Continue"
+    EXPECT_TRUE(medium.Run(L""));
+    EXPECT_EQ(medium.exitCode, 3010u);
+    EXPECT_EQ(medium.Started().back(), kProduct) << "the product is installed all the same";
+  }
+  {
+    SCOPED_TRACE("a silent resumed run whose prerequisite asks again");
+    FlowMedium medium;
+    medium.Xml(Prerequisite("Runtime"));
+    medium.Installer(L"Runtime", 3010);
+    medium.m.WithValue(os::Hive::CurrentUser, kRun, kResumeValueName, TextValue(L"\"C:\\Media\\Setup.exe\" /s"));
+    medium.m.WithValue(os::Hive::LocalMachine, kPending, L"PendingFileRenameOperations",
+                       TextValue(L"\\??\\C:\\Windows\\new.dll"));
+    EXPECT_TRUE(medium.Run(L" /s")) << "the restart happened already: the run goes on";
+    EXPECT_EQ(medium.exitCode, 3010u);
+    EXPECT_FALSE(medium.m.Registry().QueryValue(os::Hive::CurrentUser, kRun, kResumeValueName, os::RegView::Default));
+    EXPECT_EQ(medium.Started().back(), kProduct + L" /quiet");
+  }
+}
+
+}  // namespace

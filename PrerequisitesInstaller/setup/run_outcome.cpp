@@ -72,6 +72,10 @@ RunOutcome& CurrentRunOutcome() { return g_outcome; }
 
 void ResetRunOutcome() { g_outcome = RunOutcome(); }
 
+void NoteStopByUserException() {
+  if (!g_outcome.StopExplained()) g_outcome.Note(RunEvent::Failed);
+}
+
 void SetClosingLog(const os::Text& logFile) { g_closingLog = logFile; }
 
 std::uint32_t CloseRun() {

@@ -41,6 +41,9 @@ class RunOutcome {
 
 // The outcome of this process's run; a new application object starts it afresh.
 RunOutcome& CurrentRunOutcome();
+// A CUserException ended the run: a failure, unless the step that raised it said why
+// (a prerequisite that must be installed by hand, a detect-only one, says nothing).
+void NoteStopByUserException();
 void ResetRunOutcome();
 
 // The log that gets the closing line (the setup log).

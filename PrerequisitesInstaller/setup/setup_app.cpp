@@ -7,6 +7,7 @@
 #include "prereqlib/platform/text_format.h"
 #include "prereqlib/config/config_files.h"
 #include "prereqlib/platform/run_notes.h"
+#include "interactive_installation.h"
 #include "restart_resume.h"
 #include "run_outcome.h"
 
@@ -20,6 +21,9 @@ constexpr std::uint32_t kAllCommonControlClasses = 0xFF;
 CCorvaneSeturUvuvaraApp::CCorvaneSeturUvuvaraApp() : m_instances(os::Files().GetModuleFileName(kMaxPath)) {
   ResetRunOutcome();
   ForgetXmlFormatProblems();
+  // The installation loop's flags belong to this run.
+  g_bInstalling = false;
+  g_bCancelRequested = false;
 }
 
 CCorvaneSeturUvuvaraApp::~CCorvaneSeturUvuvaraApp() {
@@ -28,6 +32,7 @@ CCorvaneSeturUvuvaraApp::~CCorvaneSeturUvuvaraApp() {
   SetClosingLog(L"");
   SetRunStoryLog(L"");
   SetUnattended(false, L"");
+  ForgetRestartedFor();
 }
 
 bool CCorvaneSeturUvuvaraApp::InitInstance() {

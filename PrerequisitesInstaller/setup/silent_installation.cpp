@@ -81,7 +81,7 @@ void CCorvaneSeturUvuvaraApp::HandleSilentFailure(const os::Text& message, const
       // caller like any other installation error.
       std::uint32_t exitCode = kNoExitCode;
       RunProcess(InstallationRestartCommand(), true, exitCode, false);
-      outcome.Note(RunEvent::RestartStarted);
+      NoteRestartCommandOutcome(InstallationRestartCommand(), exitCode);
     }
     if (xml && !(restart && answer != os::kIdYes)) Log(L"INFO", kOrigin, kOptional);
     DeleteRunOnceValue(kRunOnceValueName);

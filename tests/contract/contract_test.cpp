@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -197,6 +198,28 @@ TEST_F(Contract, FilesAndFoldersAnswerAsWindowsDoes) {
   DeleteFolderTree(dir);
   EXPECT_TRUE(files.Find(dir + L"*.*").size() == 2u) << "only . and .. remain";
   EXPECT_TRUE(files.GetAttributes(dir).attributes.has_value()) << "the folder itself stays";
+}
+
+// The system's SHA-256 of a file (the simulation's comes from OpenSSL).
+TEST_F(Contract, FilesAreHashedWithSha256) {
+  Text dir = env_->NewScratchFolder();
+  {
+    auto file = os::Files().OpenForAppend(dir + L"abc.txt");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->Append({'a', 'b', 'c'}));
+    auto empty = os::Files().OpenForAppend(dir + L"empty.txt");
+    ASSERT_TRUE(empty);
+  }
+  const std::array<std::uint8_t, 32> abc = {0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40,
+                                            0xde, 0x5d, 0xae, 0x22, 0x23, 0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17,
+                                            0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
+  const std::array<std::uint8_t, 32> empty = {0xe3, 0xb0, 0xc4, 0x42, 0x98, 0xfc, 0x1c, 0x14, 0x9a, 0xfb, 0xf4,
+                                              0xc8, 0x99, 0x6f, 0xb9, 0x24, 0x27, 0xae, 0x41, 0xe4, 0x64, 0x9b,
+                                              0x93, 0x4c, 0xa4, 0x95, 0x99, 0x1b, 0x78, 0x52, 0xb8, 0x55};
+  EXPECT_EQ(os::Files().Sha256(dir + L"abc.txt"), abc);
+  EXPECT_EQ(os::Files().Sha256(dir + L"empty.txt"), empty);
+  EXPECT_FALSE(os::Files().Sha256(dir + L"missing.txt"));
+  EXPECT_FALSE(os::Files().Sha256(dir.substr(0, dir.size() - 1))) << "a folder";
 }
 
 TEST_F(Contract, FoldersAndDrivesOfTheSystem) {

@@ -135,6 +135,14 @@ TEST(InstallerChoice, TheFirstFittingEntryIsRunWithTheCommandItsTypeAndPlaceCall
               m.WithInstaller(L"C:\\Media\\direct\\tool.exe");
             }),
        Mode::Interactive, {L"C:\\Media\\direct\\tool.exe"}, L"C:\\Media\\direct"},
+      {"a path from the root is taken on setup's drive",
+       also(entries({Installer(L"\\Tools\\tool.exe")}),
+            [](CXmlPrerequisiteInfo&, MediaMachine& m) {
+              m.currentFolder = L"D:\\Downloads";
+              m.WithDrive(L'D', m.HostPath(L"C:\\") / "d-drive");
+              m.WithInstaller(L"D:\\Tools\\tool.exe");
+            }),
+       Mode::Interactive, {L"C:\\Tools\\tool.exe"}, L"C:\\Tools"},
       {"a path without extension is refused", entries({Installer(L"sample\\setup")}), Mode::Interactive, {}, L"",
        L"File is invalid for the prerequisite Sample Runtime"},
   };
