@@ -4,7 +4,6 @@
 #include "os/platform.h"
 #include "prereqlib/generic/search_mechanisms.h"
 #include "prereqlib/platform/exceptions.h"
-#include "prereqlib/platform/text_format.h"
 #include "prerequisite_query.h"
 #include "xml_definitions.h"
 
@@ -76,7 +75,7 @@ std::uint32_t IsPrerequisiteXmlInstalledAction(os::InstallerHandle install) {
     LogToMsi(L"Prerequisite " + name + L" is not installed.", install);
     SetMsiProperty(install, kIsXmlInstalledProperty, L"");
   }
-  if (UpperCase(searchMechanism) == mechanism::kDetectOnlyCheckAndContinue) {
+  if (IsMechanism(searchMechanism, mechanism::kDetectOnlyCheckAndContinue)) {
     LogToMsi(L"Prerequisite " + name + L" is optional, user can ignore and continue.", install);
     if (level < kFullInterface) SetMsiProperty(install, kIsXmlInstalledProperty, name);
   } else {

@@ -1,7 +1,6 @@
 // The installation loop behind the prerequisites dialog's OK button.
 #include "interactive_installation.h"
 
-#include <cwctype>
 #include <type_traits>
 
 #include "os/platform.h"
@@ -24,7 +23,7 @@ namespace {
 enum class ListRule { Ini, Xml };
 
 bool IsDetectOnlyAndContinue(const CXmlPrerequisiteInfo* info) {
-  return info && UpperCase(info->SearchMechanism) == mechanism::kDetectOnlyCheckAndContinue;
+  return info && IsMechanism(info->SearchMechanism, mechanism::kDetectOnlyCheckAndContinue);
 }
 
 os::Text PrerequisiteName(CPrerequisite& prerequisite) { return prerequisite.GetInfo().DisplayName; }
@@ -33,35 +32,21 @@ os::Text PrerequisiteName(CXmlPrerequisite& prerequisite) { return prerequisite.
 // One failed prerequisite: the user decides (Yes: next one; No: the run ends). `xml` is
 // the failed xml prerequisite's record, nullptr for a built-in one.
 void HandleFailure(const os::Text& message, bool interactive, const CXmlPrerequisiteInfo* xml) {
-  RunOutcome& outcome = CurrentRunOutcome();
   bool restart = message == LoadResourceText(IDS_RESTART_REQUIRED);
   bool optional = xml && IsDetectOnlyAndContinue(xml);
   if (interactive) {
     std::int32_t answer = os::UserInterface().MessageBox(message, GetProductDisplayName(),
                                                          os::kMbYesNo | os::kMbIconWarning);
-    if (restart && answer == os::kIdYes) {
-      std::uint32_t exitCode = kNoExitCode;
-      RunProcess(InstallationRestartCommand(), true, exitCode, false);
-      NoteRestartCommandOutcome(InstallationRestartCommand(), exitCode);
-    }
+    if (restart && answer == os::kIdYes) RestartForInstallation();
     DeleteRunOnceValue(kRunOnceValueName);
-    if (answer != os::kIdYes) {
-      // No to a restart leaves it needed; No to a failure stops the run.
-      outcome.Note(restart ? RunEvent::RestartNeeded : RunEvent::Cancelled);
-      outcome.NoteStopExplained();
-      throw CUserException();
-    }
-    if (!restart && !optional) outcome.Note(RunEvent::Failed);
+    NoteAnsweredFailure(restart, optional, answer == os::kIdYes);
+    if (answer != os::kIdYes) throw CUserException();
     return;
   }
   DeleteRunOnceValue(kRunOnceValueName);
-  if (restart) {
-    outcome.Note(RunEvent::RestartNeeded);
-  } else if (!optional) {
-    outcome.Note(RunEvent::Failed);
-  }
+  NoteUnansweredFailure(restart, optional);
   if (xml && !optional) {
-    outcome.NoteStopExplained();
+    CurrentRunOutcome().NoteStopExplained();
     throw CUserException();
   }
 }

@@ -11,6 +11,7 @@
 #include "prereqlib/platform/log.h"
 #include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/registry_values.h"
+#include "prereqlib/platform/run_notes.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
 #include "run_outcome.h"
@@ -55,7 +56,21 @@ void WriteResumeEntry(os::Hive hive, const os::Text& command) {
   PrintOutcome(true, "Success closing key.", "Error closing key.");
 }
 
-os::Text g_restartLogFile;
+// An ERROR line of the restart operation in the run's log.
+void LogRestartError(const os::Text& line) { WriteLog(RunLog().c_str(), L"ERROR", L"RestartForResume", line.c_str()); }
+
+void NoteRestartCommandOutcome(const os::Text& command, std::uint32_t exitCode) {
+  if (exitCode == 0) {
+    CurrentRunOutcome().Note(RunEvent::RestartStarted);
+    return;
+  }
+  // shutdown refused (a shutdown already under way, no right to shut down): Windows
+  // does not restart, and whoever started setup must not wait for it.
+  os::Text line = FillPrintfFields(L"The restart command [%s] ended with exit code %d; Windows does not restart",
+                                   {command, std::to_wstring(static_cast<std::int32_t>(exitCode))});
+  LogRestartError(line);
+  CurrentRunOutcome().Note(RunEvent::RestartNeeded);
+}
 
 // Runs the restart command and ends the process; the entry is written already, so the
 // run resumes at the next logon even when the restart could not be started. That
@@ -69,8 +84,7 @@ os::Text g_restartLogFile;
   } catch (const CDescriptiveException&) {
     os::Text line = FillPrintfFields(L"The restart command [%s] could not be started, error %d",
                                      {command, std::to_wstring(os::Processes().LastStartError())});
-    WriteLog(g_restartLogFile.empty() ? nullptr : g_restartLogFile.c_str(), L"ERROR", L"RestartForResume",
-             line.c_str());
+    LogRestartError(line);
     CurrentRunOutcome().Note(RunEvent::RestartNeeded);
   }
   EndSetupNow();
@@ -100,8 +114,7 @@ void RefuseARepeatedRestart() {
       L"The prerequisite %s asked for a restart again after the restart it asked for; setup ends instead of "
       L"restarting once more",
       {g_currentPrerequisite});
-  WriteLog(g_restartLogFile.empty() ? nullptr : g_restartLogFile.c_str(), L"ERROR", L"RestartForResume",
-           line.c_str());
+  LogRestartError(line);
   RemoveResumeEntry(kResumeValueName);
   CurrentRunOutcome().Note(RunEvent::Failed);
   EndSetupNow();
@@ -233,23 +246,8 @@ void RestartAndResume(bool silent, bool ask) {
 
 }  // namespace
 
-void SetRestartFailureLog(const os::Text& logFile) { g_restartLogFile = logFile; }
-
 void SetCurrentPrerequisite(const os::Text& name) { g_currentPrerequisite = name; }
 
-void NoteRestartCommandOutcome(const os::Text& command, std::uint32_t exitCode) {
-  if (exitCode == 0) {
-    CurrentRunOutcome().Note(RunEvent::RestartStarted);
-    return;
-  }
-  // shutdown refused (a shutdown already under way, no right to shut down): Windows
-  // does not restart, and whoever started setup must not wait for it.
-  os::Text line = FillPrintfFields(L"The restart command [%s] ended with exit code %d; Windows does not restart",
-                                   {command, std::to_wstring(static_cast<std::int32_t>(exitCode))});
-  WriteLog(g_restartLogFile.empty() ? nullptr : g_restartLogFile.c_str(), L"ERROR", L"RestartForResume",
-           line.c_str());
-  CurrentRunOutcome().Note(RunEvent::RestartNeeded);
-}
 
 void ForgetRestartedFor() { g_restartedFor.clear(); }
 
@@ -329,4 +327,10 @@ int IsRebootRequired(const os::Text& logFile) {
                  .c_str());
   }
   return result;
+}
+
+void RestartForInstallation() {
+  std::uint32_t exitCode = kNoExitCode;
+  RunProcess(InstallationRestartCommand(), true, exitCode, false);
+  NoteRestartCommandOutcome(InstallationRestartCommand(), exitCode);
 }

@@ -10,8 +10,6 @@
 inline constexpr wchar_t kResumeValueName[] = L"OstraPrerequisite";
 inline constexpr wchar_t kRunOnceValueName[] = L"OrvSetup";
 
-// The log that learns of a restart command that could not be started (the setup log).
-void SetRestartFailureLog(const os::Text& logFile);
 // The prerequisite being installed ("" between installations): a restart asked for
 // while it installs is remembered beside the resume entry under its name.
 void SetCurrentPrerequisite(const os::Text& name);
@@ -28,9 +26,11 @@ class CurrentPrerequisite {
 // again, the run ends with an ERROR line instead of restarting in a loop.
 void TakeRestartedFor();
 void ForgetRestartedFor();
-// Notes how the restart command ended: 0 is a restart under way; any other code is
-// logged as an ERROR, and the restart stays needed.
-void NoteRestartCommandOutcome(const os::Text& command, std::uint32_t exitCode);
+// Runs the installation loops' restart command and waits for it; the run goes on while
+// Windows shuts down. A command that ends with a code other than 0 is logged as an
+// ERROR, and the restart stays needed. Raises CDescriptiveException (3003) when the
+// command cannot be started.
+void RestartForInstallation();
 // Registers the resume entry and restarts Windows; ends the process then. Returns when
 // the entry existed already (it is removed: this run is the resumed one), when the
 // user chose to go on without a restart, or when the network wait tool is missing.

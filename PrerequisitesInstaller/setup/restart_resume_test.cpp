@@ -8,6 +8,7 @@
 #include "os/sim/text.h"
 #include "prereqlib/catalogue/factory.h"
 #include "prereqlib/platform/restart_request.h"
+#include "prereqlib/platform/run_notes.h"
 #include "run_outcome.h"
 #include "prereqlib/platform/registry_values.h"
 #include "test_machine.h"
@@ -169,11 +170,11 @@ TEST_F(RestartForResumeTest, ARestartThatShutdownRefusesIsLoggedAndStaysNeeded) 
   TestMachine fresh;
   fresh.WithKey(os::Hive::CurrentUser, kRun).WithProgram(L"cmd.exe", Exiting(5));
   fresh.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe");
-  SetRestartFailureLog(L"C:\\Temp\\Setup.log");
+  SetRunLog(L"C:\\Temp\\Setup.log");
   EXPECT_TRUE(EndsProcess(true, 3010));
-  SetRestartFailureLog(L"");
+  SetRunLog(L"");
   EXPECT_EQ(RunValue(fresh, os::Hive::CurrentUser, kResumeValueName), L"\"C:\\Media\\Setup.exe\" /s");
-  EXPECT_EQ(fresh.ReadUtf16Text(L"C:\\Temp\\Setup.log"),
+  EXPECT_EQ(fresh.ReadStepLog(L"C:\\Temp\\Setup.log"),
             L"[07/14/11 09:03:27] ERROR: (RestartForResume) The restart command [" + os::sim::FromUtf8(kRestart) +
                 L"] ended with exit code 5; Windows does not restart\r\n");
 }
@@ -203,11 +204,11 @@ TEST_F(RestartForResumeTest, ARestartThatCannotStartIsLoggedAndTheRunEnds) {
   TestMachine fresh;
   fresh.WithKey(os::Hive::CurrentUser, kRun).WithFile(L"C:\\Windows\\system32\\cmd.exe", "no program");
   fresh.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe");
-  SetRestartFailureLog(L"C:\\Temp\\Setup.log");
+  SetRunLog(L"C:\\Temp\\Setup.log");
   EXPECT_TRUE(EndsProcess(true, 3010)) << "the restart is still needed";
-  SetRestartFailureLog(L"");
+  SetRunLog(L"");
   EXPECT_EQ(RunValue(fresh, os::Hive::CurrentUser, kResumeValueName), L"\"C:\\Media\\Setup.exe\" /s");
-  EXPECT_EQ(fresh.ReadUtf16Text(L"C:\\Temp\\Setup.log"),
+  EXPECT_EQ(fresh.ReadStepLog(L"C:\\Temp\\Setup.log"),
             L"[07/14/11 09:03:27] ERROR: (RestartForResume) The restart command [" + os::sim::FromUtf8(kRestart) +
                 L"] could not be started, error 193\r\n");
 }

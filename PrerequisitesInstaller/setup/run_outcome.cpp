@@ -3,6 +3,7 @@
 #include "os/platform.h"
 #include "prereqlib/config/config_files.h"
 #include "prereqlib/platform/log.h"
+#include "prereqlib/platform/run_notes.h"
 #include "prereqlib/platform/text_format.h"
 
 namespace {
@@ -42,7 +43,6 @@ std::size_t Rank(RunEvent event) {
 }
 
 RunOutcome g_outcome;
-os::Text g_closingLog;
 
 }  // namespace
 
@@ -72,11 +72,26 @@ RunOutcome& CurrentRunOutcome() { return g_outcome; }
 
 void ResetRunOutcome() { g_outcome = RunOutcome(); }
 
+void NoteAnsweredFailure(bool restart, bool optional, bool goOn) {
+  if (!goOn) {
+    g_outcome.Note(restart ? RunEvent::RestartNeeded : RunEvent::Cancelled);
+    g_outcome.NoteStopExplained();
+  } else if (!restart && !optional) {
+    g_outcome.Note(RunEvent::Failed);
+  }
+}
+
+void NoteUnansweredFailure(bool restart, bool optional) {
+  if (restart) {
+    g_outcome.Note(RunEvent::RestartNeeded);
+  } else if (!optional) {
+    g_outcome.Note(RunEvent::Failed);
+  }
+}
+
 void NoteStopByUserException() {
   if (!g_outcome.StopExplained()) g_outcome.Note(RunEvent::Failed);
 }
-
-void SetClosingLog(const os::Text& logFile) { g_closingLog = logFile; }
 
 std::uint32_t CloseRun() {
   // A ruvuvara.xml that is not well-formed was read with empty values: the run could
@@ -85,7 +100,7 @@ std::uint32_t CloseRun() {
   std::uint32_t code = g_outcome.ExitCode();
   os::Text line = FillPrintfFields(L"Setup is ending with exit code %d (%s).",
                                    {std::to_wstring(code), g_outcome.Meaning()});
-  WriteLog(g_closingLog.empty() ? nullptr : g_closingLog.c_str(), L"INFO", L"ExitInstance", line.c_str());
+  WriteLog(RunLog().c_str(), L"INFO", L"ExitInstance", line.c_str());
   return code;
 }
 

@@ -41,14 +41,18 @@ class RunOutcome {
 
 // The outcome of this process's run; a new application object starts it afresh.
 RunOutcome& CurrentRunOutcome();
+// One prerequisite failed with a message that asks for a restart (`restart`) or with
+// another; `optional` when the run may pass over it. Answered: the user said Yes (go
+// on) or No (a restart left needed, or the run cancelled). Unanswered (a silent run):
+// a restart left needed, or a failure unless the prerequisite is optional.
+void NoteAnsweredFailure(bool restart, bool optional, bool goOn);
+void NoteUnansweredFailure(bool restart, bool optional);
 // A CUserException ended the run: a failure, unless the step that raised it said why
 // (a prerequisite that must be installed by hand, a detect-only one, says nothing).
 void NoteStopByUserException();
 void ResetRunOutcome();
 
-// The log that gets the closing line (the setup log).
-void SetClosingLog(const os::Text& logFile);
-// Writes the closing line, "Setup is ending with exit code %d (%s).", and gives the code.
+// Writes the closing line to the run's log, "Setup is ending with exit code %d (%s).", and gives the code.
 std::uint32_t CloseRun();
 // Ends the process at once with the run's code, after the closing line: for the paths
 // that cannot return to the start (a restart, a cancel during the installation).

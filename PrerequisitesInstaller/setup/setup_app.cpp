@@ -28,10 +28,8 @@ CCorvaneSeturUvuvaraApp::CCorvaneSeturUvuvaraApp() : m_instances(os::Files().Get
 
 CCorvaneSeturUvuvaraApp::~CCorvaneSeturUvuvaraApp() {
   // The run's logs end with it.
-  SetRestartFailureLog(L"");
-  SetClosingLog(L"");
-  SetRunStoryLog(L"");
-  SetUnattended(false, L"");
+  SetRunLog(L"");
+  SetUnattended(false);
   ForgetRestartedFor();
 }
 
@@ -64,11 +62,9 @@ void CCorvaneSeturUvuvaraApp::NameLogFile() {
   }
   Log(L"INFO", L"InitInstance",
       L"Initializing " + title + L" application log, and the tempPath=" + m_szLogFile);
-  SetRestartFailureLog(m_szLogFile);
-  SetClosingLog(m_szLogFile);
-  SetRunStoryLog(m_szLogFile);
+  SetRunLog(m_szLogFile);
   // A silent run never waits for a person: boxes that offer no choice go to the log.
-  SetUnattended(!m_cmdInfo.m_bInteractive, m_szLogFile);
+  SetUnattended(!m_cmdInfo.m_bInteractive);
 }
 
 void CCorvaneSeturUvuvaraApp::Log(const wchar_t* level, const wchar_t* origin, const os::Text& message) {

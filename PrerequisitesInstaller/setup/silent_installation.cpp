@@ -1,6 +1,5 @@
 // The silent installation of the prerequisites: the built-in ones of the ini file,
 // then those defined in the xml file, each judged on its own when it fails.
-#include <cwctype>
 
 #include "os/platform.h"
 #include "prereqlib/generic/search_mechanisms.h"
@@ -70,34 +69,21 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*ext
 
 void CCorvaneSeturUvuvaraApp::HandleSilentFailure(const os::Text& message, const CXmlPrerequisiteInfo* xml) {
   Log(xml ? L"INFO" : L"ERROR", kOrigin, message);
-  RunOutcome& outcome = CurrentRunOutcome();
   bool restart = message == LoadResourceText(IDS_RESTART_REQUIRED);
-  bool optional = xml && UpperCase(xml->SearchMechanism) == mechanism::kDetectOnlyCheckAndContinue;
+  bool optional = xml && IsMechanism(xml->SearchMechanism, mechanism::kDetectOnlyCheckAndContinue);
   if (m_cmdInfo.m_bInteractive) {
     std::int32_t answer =
         os::UserInterface().MessageBox(message, GetProductDisplayName(), os::kMbYesNo | os::kMbIconWarning);
-    if (restart && answer == os::kIdYes) {
-      // A restart that cannot be started ends this handling: its message reaches the
-      // caller like any other installation error.
-      std::uint32_t exitCode = kNoExitCode;
-      RunProcess(InstallationRestartCommand(), true, exitCode, false);
-      NoteRestartCommandOutcome(InstallationRestartCommand(), exitCode);
-    }
+    // A restart that cannot be started ends this handling: its message reaches the
+    // caller like any other installation error.
+    if (restart && answer == os::kIdYes) RestartForInstallation();
     if (xml && !(restart && answer != os::kIdYes)) Log(L"INFO", kOrigin, kOptional);
     DeleteRunOnceValue(kRunOnceValueName);
-    if (answer != os::kIdYes) {
-      outcome.Note(restart ? RunEvent::RestartNeeded : RunEvent::Cancelled);
-      outcome.NoteStopExplained();
-      throw CUserException();
-    }
-    if (!restart && !optional) outcome.Note(RunEvent::Failed);
+    NoteAnsweredFailure(restart, optional, answer == os::kIdYes);
+    if (answer != os::kIdYes) throw CUserException();
     return;
   }
-  if (restart) {
-    outcome.Note(RunEvent::RestartNeeded);
-  } else if (!optional) {
-    outcome.Note(RunEvent::Failed);
-  }
+  NoteUnansweredFailure(restart, optional);
   if (!xml || optional) {
     if (xml) Log(L"INFO", kOrigin, kOptional);
     DeleteRunOnceValue(kRunOnceValueName);
@@ -105,6 +91,6 @@ void CCorvaneSeturUvuvaraApp::HandleSilentFailure(const os::Text& message, const
   }
   Log(L"INFO", kOrigin, kNotOptional);
   DeleteRunOnceValue(kRunOnceValueName);
-  outcome.NoteStopExplained();
+  CurrentRunOutcome().NoteStopExplained();
   throw CUserException();
 }

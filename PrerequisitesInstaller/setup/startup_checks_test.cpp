@@ -62,6 +62,19 @@ TEST(StartupChecks, EveryFailureEndsTheRunWithItsLogLinesAndBox) {
   const Text kNotSupportedLine =
       L"[07/14/11 09:03:27] ERROR: (InitInstance) Current operating system is not supported to install this software "
       L"package.\r\n";
+  // Windows XP SP3 without MSXML 6; and Vista, which the medium does not list.
+  auto xpWithoutMsxml6 = [&](os::sim::Machine& m) {
+    m.WithWindows("xp-sp3").Files().DeleteFile(L"C:\\Windows\\system32\\msxml6.dll");
+    m.WithFile(L"C:\\Media\\ruvuvara.ini", kIni).WithFile(L"C:\\Media\\ruvuvara.xml", Xml("<DisplayName>X</DisplayName>"));
+  };
+  auto unsupportedSystem = [&](os::sim::Machine& m) {
+    m.WithWindows("vista").WithFile(
+        L"C:\\Media\\ruvuvara.xml",
+        Xml("<DisplayName>Xml Product</DisplayName>",
+            "<SupportedOperatingSystems><OperatingSystem><Name>7</Name><MajorVersion>6</MajorVersion>"
+            "<MinorVersion>1</MinorVersion><Condition>EQU</Condition></OperatingSystem>"
+            "</SupportedOperatingSystems>"));
+  };
   const std::string kPrivileges =
       "The current user does not have sufficient privileges to complete this installation. Aborting.";
   struct Case {
@@ -72,16 +85,10 @@ TEST(StartupChecks, EveryFailureEndsTheRunWithItsLogLinesAndBox) {
     std::vector<json> boxes;
   } cases[] = {
       {"MSXML 6 missing before Windows 6.0, ini present", true,
-       [&](os::sim::Machine& m) {
-         m.WithWindows("xp-sp3").Files().DeleteFile(L"C:\\Windows\\system32\\msxml6.dll");
-         m.WithFile(L"C:\\Media\\ruvuvara.ini", kIni).WithFile(L"C:\\Media\\ruvuvara.xml", Xml("<DisplayName>X</DisplayName>"));
-       },
+       xpWithoutMsxml6,
        kNotSupportedLine, {}},
       {"MSXML 6 missing before Windows 6.0, ini present, interactive", false,
-       [&](os::sim::Machine& m) {
-         m.WithWindows("xp-sp3").Files().DeleteFile(L"C:\\Windows\\system32\\msxml6.dll");
-         m.WithFile(L"C:\\Media\\ruvuvara.ini", kIni).WithFile(L"C:\\Media\\ruvuvara.xml", Xml("<DisplayName>X</DisplayName>"));
-       },
+       xpWithoutMsxml6,
        kNotSupportedLine, {Box(kNotSupported, "Ini Product", 0)}},
       {"MSXML 6 missing before Windows 6.0, no ini", false,
        [&](os::sim::Machine& m) { m.WithWindows("2003").Files().DeleteFile(L"C:\\Windows\\system32\\msxml6.dll"); },
@@ -111,24 +118,10 @@ TEST(StartupChecks, EveryFailureEndsTheRunWithItsLogLinesAndBox) {
        L"installation\r\n",
        {}},
       {"unsupported system, silent", true,
-       [&](os::sim::Machine& m) {
-         m.WithWindows("vista").WithFile(
-             L"C:\\Media\\ruvuvara.xml",
-             Xml("<DisplayName>Xml Product</DisplayName>",
-                 "<SupportedOperatingSystems><OperatingSystem><Name>7</Name><MajorVersion>6</MajorVersion>"
-                 "<MinorVersion>1</MinorVersion><Condition>EQU</Condition></OperatingSystem>"
-                 "</SupportedOperatingSystems>"));
-       },
+       unsupportedSystem,
        kNotSupportedLine, {}},
       {"unsupported system, interactive", false,
-       [&](os::sim::Machine& m) {
-         m.WithWindows("vista").WithFile(
-             L"C:\\Media\\ruvuvara.xml",
-             Xml("<DisplayName>Xml Product</DisplayName>",
-                 "<SupportedOperatingSystems><OperatingSystem><Name>7</Name><MajorVersion>6</MajorVersion>"
-                 "<MinorVersion>1</MinorVersion><Condition>EQU</Condition></OperatingSystem>"
-                 "</SupportedOperatingSystems>"));
-       },
+       unsupportedSystem,
        kNotSupportedLine, {Box(kNotSupported, "Xml Product", 0)}},
       {"no configuration, silent", true, [](os::sim::Machine&) {},
        L"[07/14/11 09:03:27] ERROR: (InitInstance) Configuration file (e.g ruvuvara.ini or ruvuvara.xml) is not "

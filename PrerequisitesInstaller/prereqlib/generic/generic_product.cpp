@@ -62,7 +62,7 @@ void CGeneric_Product::Install() { InstallWith(m_info.CommandArguments.Normal); 
 
 void CGeneric_Product::InstallSilently() {
   g_silentInstallation = true;
-  if (UpperCase(m_info.SearchMechanism) == mechanism::kDetectOnlyCheck) throw CDescriptiveException(m_info.Message);
+  if (IsMechanism(m_info.SearchMechanism, mechanism::kDetectOnlyCheck)) throw CDescriptiveException(m_info.Message);
   InstallWith(m_info.CommandArguments.Silent);
 }
 

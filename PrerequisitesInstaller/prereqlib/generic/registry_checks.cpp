@@ -1,7 +1,6 @@
 #include "prereqlib/generic/registry_checks.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <vector>
 
 #include "os/platform.h"

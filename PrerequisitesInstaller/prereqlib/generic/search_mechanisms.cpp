@@ -132,6 +132,10 @@ bool CheckPrivilege(const CXmlPrerequisiteInfo& info) {
   return false;
 }
 
+bool IsMechanism(const os::Text& searchMechanism, const wchar_t* keyword) {
+  return UpperCase(searchMechanism) == keyword;
+}
+
 bool DetectBySearchMechanism(const CXmlPrerequisiteInfo& info) {
   const os::Text keyword = UpperCase(info.SearchMechanism);
   if (keyword == mechanism::kUpgradeCodeCheck) return CheckUpgradeCode(info);

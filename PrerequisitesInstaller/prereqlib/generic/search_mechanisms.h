@@ -17,6 +17,10 @@ inline constexpr wchar_t kDetectOnlyCheckAndContinue[] = L"DETECTONLYCHECKANDCON
 inline constexpr wchar_t kCustomCheck[] = L"CUSTOMCHECK";
 }  // namespace mechanism
 
+// Whether a record's SearchMechanism text is `keyword`, compared in upper case as the
+// dispatch compares it.
+bool IsMechanism(const os::Text& searchMechanism, const wchar_t* keyword);
+
 // Runs the check the record's SearchMechanism names; the three data-driven keywords
 // take the first check whose data the record holds (upgrade code, product codes,
 // registry keys, file path) and answer missing when it holds none.

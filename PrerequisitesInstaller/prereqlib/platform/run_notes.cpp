@@ -5,28 +5,24 @@
 
 namespace {
 
-os::Text g_storyLog;
+os::Text g_runLog;
 bool g_unattended = false;
-os::Text g_unattendedLog;
-
-const wchar_t* PathOrNull(const os::Text& path) { return path.empty() ? nullptr : path.c_str(); }
 
 }  // namespace
 
-void SetRunStoryLog(const os::Text& logFile) { g_storyLog = logFile; }
+void SetRunLog(const os::Text& logFile) { g_runLog = logFile; }
 
-void TellRunStory(const os::Text& line) { WriteLog(PathOrNull(g_storyLog), L"INFO", L"RunStory", line.c_str()); }
+const os::Text& RunLog() { return g_runLog; }
 
-void SetUnattended(bool unattended, const os::Text& logFile) {
-  g_unattended = unattended;
-  g_unattendedLog = logFile;
-}
+void TellRunStory(const os::Text& line) { WriteLog(g_runLog.c_str(), L"INFO", L"RunStory", line.c_str()); }
+
+void SetUnattended(bool unattended) { g_unattended = unattended; }
 
 bool IsUnattended() { return g_unattended; }
 
 void ShowNotice(const os::Text& text, const os::Text& caption, std::uint32_t style, const wchar_t* origin) {
   if (g_unattended) {
-    WriteLog(PathOrNull(g_unattendedLog), L"ERROR", origin, text.c_str());
+    WriteLog(g_runLog.c_str(), L"ERROR", origin, text.c_str());
     return;
   }
   os::UserInterface().MessageBox(text, caption, style);

@@ -10,14 +10,16 @@
 
 #include "os/types.h"
 
-// The log that takes the run's story; empty: the story is not told.
-void SetRunStoryLog(const os::Text& logFile);
+// The run's log (setup's log): it takes the story, the boxes of an unattended run and
+// the lines of steps that have no log of their own; empty: nothing is written.
+void SetRunLog(const os::Text& logFile);
+const os::Text& RunLog();
 // An INFO line of the story, under the origin "RunStory", so that the story can be
 // read apart from the lines of the steps.
 void TellRunStory(const os::Text& line);
 
-// Unattended runs log their boxes to `logFile` instead of showing them.
-void SetUnattended(bool unattended, const os::Text& logFile);
+// Unattended runs log their boxes instead of showing them.
+void SetUnattended(bool unattended);
 bool IsUnattended();
 // A message box with only an OK button. Unattended, it is not shown: its text is logged
 // as ERROR under `origin`, and the call returns as after OK.
