@@ -133,6 +133,21 @@ std::wstring WithoutStamps(const std::vector<std::uint8_t>& bytes) {
   return std::regex_replace(text, stamp, L"[stamp]");
 }
 
+// A time as "YYMMDDHHMMSS", which orders as the time does within one century.
+std::wstring StampOrdered(const os::SystemTime& t) {
+  return PadNumber(t.year % 100, 2) + PadNumber(t.month, 2) + PadNumber(t.day, 2) + PadNumber(t.hour, 2) +
+         PadNumber(t.minute, 2) + PadNumber(t.second, 2);
+}
+
+// The log's first "[MM/DD/YY HH:MM:SS]" stamp, reordered as StampOrdered writes a time.
+std::wstring FirstStampOrdered(const std::vector<std::uint8_t>& bytes) {
+  std::wstring s;
+  for (std::size_t i = 2; i + 1 < bytes.size() && s.size() < 19; i += 2)
+    s += static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
+  if (s.size() < 19) return {};
+  return s.substr(7, 2) + s.substr(1, 2) + s.substr(4, 2) + s.substr(10, 2) + s.substr(13, 2) + s.substr(16, 2);
+}
+
 Text LogName(const os::SystemTime& t) {
   return L"My_Setup_" + PadNumber(t.year, 4) + PadNumber(t.month, 2) + PadNumber(t.day, 2) + L"_" +
          PadNumber(t.hour, 2) + PadNumber(t.minute, 2) + PadNumber(t.second, 2) + L".log";
@@ -171,12 +186,16 @@ TEST(SetupStart, NamesItsLogAfterItselfAndTheStartTime) {
   start.hour = static_cast<std::uint16_t>(std::stoi(stamp.substr(9, 2)));
   start.minute = static_cast<std::uint16_t>(std::stoi(stamp.substr(11, 2)));
   start.second = static_cast<std::uint16_t>(std::stoi(stamp.substr(13, 2)));
-  // The first line carries the start time of the name; a later line may carry a later
-  // second when the run crosses a second boundary, so later stamps are compared blank.
+  // The name is taken just before the first line is written, so the first stamp is the
+  // name's second or, when the run crosses a second boundary there, a later one that is
+  // still within the run; the remaining text is compared with every stamp blanked.
   const std::vector<std::uint8_t> expected = ExpectedLog(path, start, 1);
   const std::size_t firstStamp = 2 + 2 * 19;  // the byte-order mark and "[MM/DD/YY HH:MM:SS]"
   ASSERT_GE(bytes->size(), firstStamp);
-  EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + firstStamp, bytes->begin()));
+  EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 2, bytes->begin())) << "byte-order mark";
+  const std::wstring written = FirstStampOrdered(*bytes);
+  EXPECT_LE(StampOrdered(start), written);
+  EXPECT_LE(written, StampOrdered(after));
   EXPECT_EQ(WithoutStamps(*bytes), WithoutStamps(expected));
 
   files.DeleteFile(path);
