@@ -21,6 +21,17 @@ constexpr wchar_t kNotOptional[] = L"Prerequisite is not optional. ";
 
 bool IsHiddenFromUser(const CXmlPrerequisiteInfo& info) { return LowerCase(info.HideFromUser) == L"true"; }
 
+// How a prerequisite's installation ended, for the run's story: cleanly, asking for a
+// restart, or failing with the message the failure handling then acts on.
+void TellInstalledStory(const os::Text& name) { TellRunStory(L"Prerequisite " + name + L" is installed."); }
+void TellUnfinishedStory(const os::Text& name, const os::Text& message) {
+  if (message == LoadResourceText(IDS_RESTART_REQUIRED)) {
+    TellRunStory(L"Prerequisite " + name + L" is installed and asks for a restart.");
+  } else {
+    TellRunStory(L"Prerequisite " + name + L" failed: " + message);
+  }
+}
+
 }  // namespace
 
 void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*extraArguments*/, bool hiddenOnly) {
@@ -38,8 +49,10 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*ext
       try {
         Log(L"INFO", kOrigin, L"Installing prerquisite " + name);
         prerequisite.InstallSilently();
+        TellInstalledStory(name);
         DeleteRunOnceValue(kRunOnceValueName);
       } catch (const CDescriptiveException& e) {
+        TellUnfinishedStory(name, e.GetMessage());
         HandleSilentFailure(e.GetMessage(), nullptr);
       }
     }
@@ -60,8 +73,10 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*ext
     try {
       Log(L"INFO", kOrigin, L"Installing prerequisite " + info.Name);
       prerequisite.InstallSilently();
+      TellInstalledStory(info.Name);
       DeleteRunOnceValue(kRunOnceValueName);
     } catch (const CDescriptiveException& e) {
+      TellUnfinishedStory(info.Name, e.GetMessage());
       HandleSilentFailure(e.GetMessage(), &info);
     }
   }

@@ -106,6 +106,12 @@ const std::vector<Entry>& Catalogue() {
 
 }  // namespace
 
+std::vector<BuiltInIdentifier> BuiltInIdentifiers() {
+  std::vector<BuiltInIdentifier> identifiers;
+  for (const auto& entry : Catalogue()) identifiers.push_back({entry.identifier, entry.match == Match::Prefix});
+  return identifiers;
+}
+
 const os::Text& RequiredJreVersion() { return g_requiredJreVersion; }
 
 std::unique_ptr<CPrerequisite> CreatePrerequisite(const os::Text& identifier) {

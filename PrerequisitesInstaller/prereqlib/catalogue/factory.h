@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "prereqlib/catalogue/prerequisite.h"
 
@@ -9,6 +10,14 @@
 // order of the catalogue table; "jre..." and "vc2008_x64_redist..." are prefixes);
 // raises CDescriptiveException (3007) for an unknown identifier.
 std::unique_ptr<CPrerequisite> CreatePrerequisite(const os::Text& identifier);
+
+// The identifiers of the catalogue in comparison order; `prefix` marks those that match
+// every identifier starting with them ("jre", "vc2008_x64_redist").
+struct BuiltInIdentifier {
+  os::Text identifier;
+  bool prefix = false;
+};
+std::vector<BuiltInIdentifier> BuiltInIdentifiers();
 
 // The Java run-time version the last "jre..." identifier asked for.
 const os::Text& RequiredJreVersion();

@@ -107,6 +107,11 @@ bool CheckRegistryKeys(const CXmlPrerequisiteInfo& info) {
   return present;
 }
 
+bool IsConditionKeyword(const os::Text& condition) {
+  static const os::Text kConditions[] = {L"EQU", L"LT", L"GT", L"LEQ", L"GEQ"};
+  return std::find(std::begin(kConditions), std::end(kConditions), UpperCase(condition)) != std::end(kConditions);
+}
+
 bool MatchesExpectedValue(const os::Text& expected, const os::Text& actual, const os::Text& condition) {
   std::vector<os::Text> expectedParts, actualParts;
   std::size_t expectedCount = SplitText(L".", expected, expectedParts);
@@ -118,8 +123,7 @@ bool MatchesExpectedValue(const os::Text& expected, const os::Text& actual, cons
   os::Text upper = UpperCase(condition);
   // A condition that is none of the five keywords is satisfied by no pair, so the
   // comparison fails at its first part.
-  static const os::Text kConditions[] = {L"EQU", L"LT", L"GT", L"LEQ", L"GEQ"};
-  if (std::find(std::begin(kConditions), std::end(kConditions), upper) == std::end(kConditions)) return false;
+  if (!IsConditionKeyword(upper)) return false;
   if (upper == L"EQU") {
     for (std::size_t k = 0; k < count; ++k) {
       const os::Text& e = expectedParts[k];

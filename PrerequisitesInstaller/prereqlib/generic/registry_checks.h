@@ -16,6 +16,10 @@ bool CheckRegistryKeys(const CXmlPrerequisiteInfo& info);
 // texts; the first unequal pair decides, and equal versions satisfy EQU, LEQ and GEQ.
 bool MatchesExpectedValue(const os::Text& expected, const os::Text& actual, const os::Text& condition);
 
+// Whether `condition` is one of "EQU", "LT", "GT", "LEQ", "GEQ" in any case; any other
+// condition is satisfied by no comparison of dotted values.
+bool IsConditionKeyword(const os::Text& condition);
+
 // The predefined key of a hive name such as "HKEY_LOCAL_MACHINE" (exact case, the ten
 // names of the configuration files); nullopt for any other text.
 std::optional<os::Hive> HiveFromName(const os::Text& name);

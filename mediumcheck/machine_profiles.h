@@ -1,0 +1,22 @@
+// The machines a medium is tried on: a built-in set of freshly installed Windows
+// systems (what each ships out of the box; docs/medium-check.md gives the sources), and
+// machine profiles of the user's own.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+struct MachineProfile {
+  std::string id;
+  std::string title;
+  nlohmann::json profile;  // the simulated machine's profile, without drives and paths
+};
+
+std::vector<MachineProfile> BuiltInMachines();
+
+// A machine profile file of the user's (docs/machine-profile.md), named after the file
+// unless its "title" member names it. Raises std::runtime_error when it cannot be read.
+MachineProfile LoadMachineFile(const std::filesystem::path& file);

@@ -1,0 +1,128 @@
+#include "medium_check.h"
+
+#include <algorithm>
+#include <map>
+
+#include "config_findings.h"
+#include "dry_run.h"
+#include "installer_hashes.h"
+#include "medium_text.h"
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
+  return text;
+}
+
+// The exit codes of a run that did what it should: done, done with a restart left for
+// later, restarting to resume, or a system the medium itself refuses.
+bool EndsWell(std::int64_t exitCode) { return exitCode == 0 || exitCode == 3010 || exitCode == 1641 || exitCode == 1633; }
+
+}  // namespace
+
+std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const std::vector<std::string>& folders) {
+  std::vector<Finding> findings;
+  // Missing files: one finding each, with every machine and prerequisite that needs it.
+  std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> missing;
+  std::vector<std::string> order;
+  for (const auto& run : runs) {
+    for (const auto& command : run.commands) {
+      for (const auto& path : command.missing) {
+        if (!missing.count(path)) order.push_back(path);
+        auto& [machines, owners] = missing[path];
+        if (std::find(machines.begin(), machines.end(), run.id) == machines.end()) machines.push_back(run.id);
+        std::string owner = command.prerequisite.empty() ? "setup's start-up check" : command.prerequisite;
+        if (std::find(owners.begin(), owners.end(), owner) == owners.end()) owners.push_back(owner);
+      }
+    }
+  }
+  for (const auto& path : order) {
+    const auto& [machines, owners] = missing.at(path);
+    // The same file below the other folders is where setup looks as well.
+    std::vector<std::string> places = {path};
+    for (const auto& folder : folders) {
+      if (folder.empty() || Lowered(path).rfind(Lowered(folder), 0) != 0) continue;
+      for (const auto& other : folders) {
+        std::string place = other + path.substr(folder.size());
+        if (!other.empty() && std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+      }
+    }
+    findings.push_back({Severity::Error, "missing-installer", path, 0, "",
+                        "the medium lacks " + path + ", which " + Joined(owners) + " runs on " + Joined(machines) +
+                            ": the installation fails there",
+                        places.size() > 1 ? "put the file at one of " + Joined(places) : "put the file at " + path});
+  }
+  // Per prerequisite: refused installers and failures the run goes on after.
+  std::map<std::string, std::vector<std::string>> refused, failing;
+  std::vector<std::string> refusedOrder, failingOrder;
+  for (const auto& run : runs) {
+    for (const auto& o : run.prerequisites) {
+      if (o.state == PrerequisiteState::Refused) {
+        if (!refused.count(o.name)) refusedOrder.push_back(o.name);
+        refused[o.name].push_back(run.id);
+      }
+      if (o.state == PrerequisiteState::Fails && EndsWell(run.exitCode)) {
+        if (!failing.count(o.name)) failingOrder.push_back(o.name);
+        failing[o.name].push_back(run.id);
+      }
+    }
+  }
+  for (const auto& name : refusedOrder) {
+    findings.push_back({Severity::Error, "changed-installer", "ruvuvara.xml", 0, name,
+                        "the installer of " + name + " does not match its Sha256 element: setup refuses to start it "
+                        "on " + Joined(refused.at(name)),
+                        "put the right file on the medium, or run medium-check --write-hashes if the file is right"});
+  }
+  for (const auto& name : failingOrder) {
+    findings.push_back({Severity::Warning, "prerequisite-fails", "", 0, name,
+                        name + " fails to install on " + Joined(failing.at(name)) + ", though the run there ends well",
+                        "see the prerequisite's detail in the machine's section of this report"});
+  }
+  bool allRefused = !runs.empty() && std::all_of(runs.begin(), runs.end(), [](const MachineRun& run) {
+    return run.ran && run.exitCode == 1633;
+  });
+  if (allRefused) {
+    findings.push_back({Severity::Error, "no-machine-accepted", "", 0, "",
+                        "setup refuses every machine it was tried on (exit code 1633): as written, the medium "
+                        "installs nowhere",
+                        "check SupportedOperatingSystems (its Condition is exact-case) and the MSXML 6 package for "
+                        "systems before Windows Vista"});
+  }
+  for (const auto& run : runs) {
+    if (!run.ran || EndsWell(run.exitCode)) continue;
+    std::string why;
+    for (const auto& o : run.prerequisites) {
+      if (o.state == PrerequisiteState::Fails || o.state == PrerequisiteState::Refused) {
+        why = o.name + ": " + o.detail;
+        break;
+      }
+    }
+    findings.push_back({Severity::Error, "run-fails", "", 0, run.id,
+                        "on " + run.title + " a silent run ends with exit code " + std::to_string(run.exitCode) +
+                            (run.exitMeaning.empty() ? "" : " (" + run.exitMeaning + ")") + (why.empty() ? "" : "; " + why),
+                        "see the run's log lines in the machine's section of this report"});
+  }
+  return findings;
+}
+
+CheckResults CheckMedium(const CheckOptions& options, const std::function<void(const std::string&)>& progress) {
+  CheckResults results;
+  results.medium = options.medium.string();
+  if (options.writeHashes) {
+    progress("writing installer checksums into ruvuvara.xml");
+    results.hashesWritten = WriteInstallerHashes(options.medium);
+  }
+  progress("reading the configuration files");
+  results.findings = FindConfigurationProblems(options.medium);
+  DryRunSettings settings{options.medium, options.setupProgram, options.arguments};
+  std::size_t step = 0;
+  for (const auto& machine : options.machines) {
+    progress("dry run " + std::to_string(++step) + "/" + std::to_string(options.machines.size()) + ": " + machine.title);
+    results.runs.push_back(DryRun(settings, machine));
+  }
+  auto fromRuns = FindingsOfRuns(results.runs, MediumFolders(options.medium));
+  results.findings.insert(results.findings.end(), fromRuns.begin(), fromRuns.end());
+  return results;
+}

@@ -1,0 +1,29 @@
+// The whole check of a medium: its configuration, then a dry run on each machine, then
+// the findings those runs show.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check_results.h"
+#include "machine_profiles.h"
+
+struct CheckOptions {
+  std::filesystem::path medium;
+  std::filesystem::path setupProgram;
+  std::vector<MachineProfile> machines;  // the built-in ones and the user's
+  std::vector<std::string> arguments;    // setup's arguments after /s
+  bool writeHashes = false;
+};
+
+// `progress` hears one line per step. Raises std::runtime_error when --write-hashes
+// cannot write.
+CheckResults CheckMedium(const CheckOptions& options, const std::function<void(const std::string&)>& progress);
+
+// Findings that the dry runs show: installer files the medium lacks, installers changed
+// since their checksum was taken, prerequisites that fail, runs that fail, and a medium
+// that no machine accepts. `folders` are the medium's prerequisites and common folders
+// (relative, ending in a backslash), to name every place a missing file is looked for.
+std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const std::vector<std::string>& folders);

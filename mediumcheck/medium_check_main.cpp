@@ -1,0 +1,111 @@
+// medium-check MEDIUM_FOLDER [--machine PROFILE.json ...] [--args "..."]
+//              [--format text|markdown|json] [--output FILE] [--write-hashes]
+// Exit code 0: nothing wrong; 1: an error found; 2: the check could not run.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "framework/command_line_split.h"
+#include "medium_check.h"
+#include "os/sim/text.h"
+#include "report.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: medium-check MEDIUM_FOLDER [--machine PROFILE.json ...] [--args \"...\"]\n"
+    "                    [--format text|markdown|json] [--output FILE] [--write-hashes]\n";
+
+int Refuse(const std::string& reason) {
+  std::cerr << "medium-check: " << reason << "\n" << kUsage;
+  return 2;
+}
+
+// The Linux build of setup, installed beside this program.
+fs::path SetupBesideThisProgram() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path("setup") : self.parent_path() / "setup";
+}
+
+// setup's arguments as a Windows command line would give them.
+std::vector<std::string> SplitArguments(const std::string& text) {
+  std::vector<std::string> arguments;
+  auto parts = SplitCommandLine(L"setup " + os::sim::FromUtf8(text));
+  for (std::size_t i = 1; i < parts.size(); ++i) arguments.push_back(os::sim::ToUtf8(parts[i]));
+  return arguments;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CheckOptions options;
+  std::string format = "text";
+  std::string output;
+  std::vector<fs::path> machineFiles;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)name;
+      return argv[++i];
+    };
+    if (argument == "--machine" || argument == "--args" || argument == "--format" || argument == "--output") {
+      const char* given = value(argument.c_str());
+      if (given == nullptr) return Refuse(argument + " needs a value");
+      if (argument == "--machine") machineFiles.emplace_back(given);
+      if (argument == "--args") options.arguments = SplitArguments(given);
+      if (argument == "--format") format = given;
+      if (argument == "--output") output = given;
+    } else if (argument == "--write-hashes") {
+      options.writeHashes = true;
+    } else if (argument == "--help" || argument == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (argument.rfind("--", 0) == 0 || !options.medium.empty()) {
+      return Refuse("unknown argument " + argument);
+    } else {
+      options.medium = argument;
+    }
+  }
+  if (options.medium.empty()) return Refuse("no medium folder given");
+  std::error_code ec;
+  if (!fs::is_directory(options.medium, ec)) return Refuse(options.medium.string() + " is not a folder");
+  if (format != "text" && format != "markdown" && format != "json") return Refuse("unknown format " + format);
+  options.setupProgram = SetupBesideThisProgram();
+  if (access(options.setupProgram.c_str(), X_OK) != 0) {
+    return Refuse("setup is not beside medium-check (" + options.setupProgram.string() + ")");
+  }
+  options.machines = BuiltInMachines();
+  try {
+    for (const auto& file : machineFiles) options.machines.push_back(LoadMachineFile(file));
+  } catch (const std::exception& e) {
+    return Refuse(e.what());
+  }
+
+  CheckResults results;
+  try {
+    results = CheckMedium(options, [](const std::string& line) { std::cerr << "medium-check: " << line << "\n"; });
+  } catch (const std::exception& e) {
+    return Refuse(e.what());
+  }
+  std::string report = format == "json" ? JsonReport(results) : format == "markdown" ? MarkdownReport(results) : TextReport(results);
+  if (output.empty()) {
+    std::cout << report;
+  } else {
+    std::ofstream out(output, std::ios::binary);
+    out << report;
+    if (!out) return Refuse("cannot write " + output);
+  }
+  for (const auto& run : results.runs) {
+    if (!run.ran) {
+      std::cerr << "medium-check: no dry run on " << run.title << ": " << run.problem << "\n";
+      return 2;
+    }
+  }
+  return results.HasErrors() ? 1 : 0;
+}

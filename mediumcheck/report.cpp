@@ -1,0 +1,208 @@
+#include "report.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+using nlohmann::json;
+
+namespace {
+
+const char* SeverityName(Severity severity) { return severity == Severity::Error ? "error" : "warning"; }
+
+std::string Location(const Finding& f) {
+  std::string at = f.file;
+  if (f.line > 0) at += ":" + std::to_string(f.line);
+  if (!f.where.empty()) at += (at.empty() ? "" : " ") + f.where;
+  return at;
+}
+
+// Every prerequisite any run saw, in the order they first appeared.
+std::vector<std::string> PrerequisiteNames(const CheckResults& results) {
+  std::vector<std::string> names;
+  for (const auto& run : results.runs) {
+    for (const auto& outcome : run.prerequisites) {
+      if (std::find(names.begin(), names.end(), outcome.name) == names.end()) names.push_back(outcome.name);
+    }
+  }
+  return names;
+}
+
+// A prerequisite's state on one machine: "-" when the run never came to it.
+std::string Cell(const MachineRun& run, const std::string& name) {
+  if (!run.ran) return "no run";
+  for (const auto& outcome : run.prerequisites) {
+    if (outcome.name == name) return StateName(outcome.state);
+  }
+  return run.exitCode == 1633 ? "refused" : "-";
+}
+
+std::string ExitText(const MachineRun& run) {
+  if (!run.ran) return "no run: " + run.problem;
+  return std::to_string(run.exitCode) + (run.exitMeaning.empty() ? "" : " (" + run.exitMeaning + ")");
+}
+
+std::size_t Count(const CheckResults& results, Severity severity) {
+  return static_cast<std::size_t>(std::count_if(results.findings.begin(), results.findings.end(),
+                                                [&](const Finding& f) { return f.severity == severity; }));
+}
+
+std::string Summary(const CheckResults& results) {
+  return std::to_string(Count(results, Severity::Error)) + " error(s), " +
+         std::to_string(Count(results, Severity::Warning)) + " warning(s); " +
+         (results.HasErrors() ? "the medium is not ready" : "the medium is ready");
+}
+
+// Columns padded to their widest cell.
+std::string Table(std::vector<std::vector<std::string>> rows, bool markdown) {
+  for (auto& row : rows) {
+    for (auto& cell : row) std::replace(cell.begin(), cell.end(), '\n', ' ');
+  }
+  std::vector<std::size_t> widths;
+  for (const auto& row : rows) {
+    widths.resize(std::max(widths.size(), row.size()));
+    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+  }
+
+  std::ostringstream out;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const auto& row = rows[r];
+    out << (markdown ? "| " : "  ");
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      std::string cell = row[i];
+      if (markdown) {
+        for (std::size_t at = cell.find('|'); at != std::string::npos; at = cell.find('|', at + 2)) cell.replace(at, 1, "\\|");
+      }
+      out << cell << std::string(widths[i] - row[i].size(), ' ') << (markdown ? " | " : "  ");
+    }
+    out << "\n";
+    if (markdown && r == 0) {
+      out << "|";
+      for (std::size_t w : widths) out << std::string(w + 2, '-') << "|";
+      out << "\n";
+    }
+  }
+  return out.str();
+}
+
+std::vector<std::vector<std::string>> MatrixRows(const CheckResults& results) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> header = {"prerequisite"};
+  for (const auto& run : results.runs) header.push_back(run.id);
+  rows.push_back(header);
+  for (const auto& name : PrerequisiteNames(results)) {
+    std::vector<std::string> row = {name};
+    for (const auto& run : results.runs) row.push_back(Cell(run, name));
+    rows.push_back(row);
+  }
+  std::vector<std::string> exits = {"(exit code)"};
+  for (const auto& run : results.runs) exits.push_back(run.ran ? std::to_string(run.exitCode) : "no run");
+  rows.push_back(exits);
+  return rows;
+}
+
+std::vector<std::vector<std::string>> MachineRows(const MachineRun& run) {
+  std::vector<std::vector<std::string>> rows = {{"prerequisite", "state", "detail"}};
+  for (const auto& o : run.prerequisites) rows.push_back({o.name, StateName(o.state), o.detail});
+  return rows;
+}
+
+void MachineLines(std::ostringstream& out, const MachineRun& run, const char* bullet) {
+  for (const auto& c : run.commands) {
+    out << bullet << "runs: " << c.commandLine << " -> " << (c.started ? c.result : "could not start, " + c.result) << "\n";
+  }
+  out << bullet << "restart: "
+      << (run.restartAsked ? "asked for; resumes at the next logon with " + run.resumeCommand : std::string("none"))
+      << "\n";
+  out << bullet << "product: " << (run.product ? run.product->commandLine + " -> " + run.product->result : "not started")
+      << "\n";
+  out << bullet << "exit code: " << ExitText(run) << "\n";
+  for (const auto& box : run.boxes) out << bullet << "message box: " << box << "\n";
+  for (const auto& line : run.logMessages) {
+    if (line.rfind("ERROR:", 0) == 0 || line.rfind("WARNING:", 0) == 0) out << bullet << "log: " << line << "\n";
+  }
+}
+
+}  // namespace
+
+bool CheckResults::HasErrors() const {
+  return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Error; });
+}
+
+std::string TextReport(const CheckResults& results) {
+  std::ostringstream out;
+  out << "medium-check: " << results.medium << "\n\nFindings\n";
+  if (results.findings.empty()) out << "  none\n";
+  for (const auto& f : results.findings) {
+    out << "  " << SeverityName(f.severity) << " [" << f.code << "] " << Location(f) << "\n    " << f.message
+        << "\n    fix: " << f.fix << "\n";
+  }
+  for (const auto& line : results.hashesWritten) out << "  hash: " << line << "\n";
+  if (!results.runs.empty()) out << "\nPrerequisites by machine\n" << Table(MatrixRows(results), false);
+  for (const auto& run : results.runs) {
+    out << "\n" << run.title << " (" << run.id << ")\n";
+    if (run.ran && !run.prerequisites.empty()) out << Table(MachineRows(run), false);
+    MachineLines(out, run, "  ");
+  }
+  out << "\n" << Summary(results) << "\n";
+  return out.str();
+}
+
+std::string MarkdownReport(const CheckResults& results) {
+  std::ostringstream out;
+  out << "# Medium check: `" << results.medium << "`\n\n**" << Summary(results) << "**\n\n## Findings\n\n";
+  if (results.findings.empty()) out << "None.\n";
+  if (!results.findings.empty()) {
+    std::vector<std::vector<std::string>> rows = {{"severity", "finding", "where", "what happens", "fix"}};
+    for (const auto& f : results.findings) rows.push_back({SeverityName(f.severity), f.code, Location(f), f.message, f.fix});
+    out << Table(rows, true);
+  }
+  for (const auto& line : results.hashesWritten) out << "- hash: " << line << "\n";
+  if (!results.runs.empty()) out << "\n## Prerequisites by machine\n\n" << Table(MatrixRows(results), true);
+  for (const auto& run : results.runs) {
+    out << "\n## " << run.title << " (`" << run.id << "`)\n\n";
+    if (run.ran && !run.prerequisites.empty()) out << Table(MachineRows(run), true) << "\n";
+    MachineLines(out, run, "- ");
+  }
+  return out.str();
+}
+
+std::string JsonReport(const CheckResults& results) {
+  json report = {{"medium", results.medium}, {"ready", !results.HasErrors()}};
+  report["findings"] = json::array();
+  for (const auto& f : results.findings) {
+    json finding = {{"severity", SeverityName(f.severity)}, {"code", f.code}, {"file", f.file},
+                    {"where", f.where}, {"message", f.message}, {"fix", f.fix}};
+    finding["line"] = f.line > 0 ? json(f.line) : json(nullptr);
+    report["findings"].push_back(finding);
+  }
+  report["hashesWritten"] = results.hashesWritten;
+  report["machines"] = json::array();
+  for (const auto& run : results.runs) {
+    json machine = {{"id", run.id}, {"title", run.title}, {"ran", run.ran}};
+    if (!run.ran) machine["problem"] = run.problem;
+    machine["exitCode"] = run.ran ? json(run.exitCode) : json(nullptr);
+    machine["exitMeaning"] = run.exitMeaning;
+    machine["prerequisites"] = json::array();
+    for (const auto& o : run.prerequisites) {
+      machine["prerequisites"].push_back({{"name", o.name}, {"state", StateName(o.state)}, {"detail", o.detail}});
+    }
+    machine["commands"] = json::array();
+    for (const auto& c : run.commands) {
+      machine["commands"].push_back({{"commandLine", c.commandLine}, {"started", c.started}, {"result", c.result}});
+    }
+    machine["product"] = run.product ? json{{"commandLine", run.product->commandLine}, {"result", run.product->result}}
+                                     : json(nullptr);
+    machine["restart"] = {{"asked", run.restartAsked}, {"resumeCommand", run.resumeCommand}};
+    machine["messageBoxes"] = run.boxes;
+    machine["log"] = run.logMessages;
+    report["machines"].push_back(machine);
+  }
+  json matrix = json::object();
+  for (const auto& name : PrerequisiteNames(results)) {
+    for (const auto& run : results.runs) matrix[name][run.id] = Cell(run, name);
+  }
+  report["matrix"] = matrix;
+  return report.dump(2) + "\n";
+}
