@@ -193,8 +193,9 @@ void ReadStory(const std::string& line, MachineRun& run) {
   static const std::regex notHere(R"(^Prerequisite (.+) does not apply here: (.+)$)");
   static const std::regex skipped(R"(^Prerequisite (.+) is skipped: (.+)$)");
   static const std::regex found(R"(^Prerequisite (.+) was (found|not found) by (.*)\.$)");
-  static const std::regex installed(R"(^Prerequisite (.+) is installed\.$)");
-  static const std::regex restart(R"(^Prerequisite (.+) is installed and asks for a restart\.$)");
+  static const std::regex installed(R"(^Prerequisite (.+): its installation step ended without error\.$)");
+  static const std::regex restart(R"(^Prerequisite (.+): its installation asks for a restart\.$)");
+  static const std::regex noEntry(R"(^No installer entry of prerequisite (.+) fits this machine (.*): nothing is installed\.$)");
   static const std::regex failed(R"(^Prerequisite (.+) failed: ([\s\S]*)$)");
   std::smatch m;
   if (std::regex_match(line, m, notHere)) {
@@ -208,6 +209,8 @@ void ReadStory(const std::string& line, MachineRun& run) {
   } else if (std::regex_match(line, m, found)) {
     auto& o = OutcomeOf(run, m[1]);
     o.detail = std::string(m[2]) + " by " + std::string(m[3]);
+    // Missing: its installation follows (a restart it starts may end the story here).
+    if (m[2] == "not found") o.state = PrerequisiteState::Installs;
   } else if (std::regex_match(line, m, present)) {
     auto& o = OutcomeOf(run, m[1]);
     if (o.state != PrerequisiteState::NotApplicable) o.state = PrerequisiteState::Present;
@@ -215,8 +218,13 @@ void ReadStory(const std::string& line, MachineRun& run) {
     auto& o = OutcomeOf(run, m[1]);
     o.state = PrerequisiteState::Installs;
     o.detail = "installed; asks for a restart";
+  } else if (std::regex_match(line, m, noEntry)) {
+    auto& o = OutcomeOf(run, m[1]);
+    o.state = PrerequisiteState::NotApplicable;
+    o.detail = "no installer entry fits this machine " + std::string(m[2]);
   } else if (std::regex_match(line, m, installed)) {
-    OutcomeOf(run, m[1]).state = PrerequisiteState::Installs;
+    auto& o = OutcomeOf(run, m[1]);
+    if (o.state != PrerequisiteState::NotApplicable) o.state = PrerequisiteState::Installs;
   } else if (std::regex_match(line, m, failed)) {
     auto& o = OutcomeOf(run, m[1]);
     std::string message = m[2];
@@ -257,7 +265,10 @@ void ReadRunInto(const RunRecords& records, MachineRun& run) {
     if (origin != "RunStory") {
       run.logMessages.push_back(entry);
       std::smatch installs;
-      if (std::regex_match(message, installs, installing)) current = installs[1];
+      if (std::regex_match(message, installs, installing)) {
+        current = installs[1];
+        OutcomeOf(run, current).state = PrerequisiteState::Installs;
+      }
       if (message == "Installing the product. ") productNext = true, current = "(the product)";
       static const std::regex ending(R"(^Setup is ending with exit code (\d+) \((.*)\)\.$)");
       std::smatch m;

@@ -492,10 +492,23 @@ TEST(RunStory, EachPrerequisiteSaysWhatBecameOfIt) {
                 L"Prerequisite German was not found by REGISTRYCHECK.",
                 L"No installer entry of prerequisite German fits this machine (language, architecture, system, "
                 L"warning option): nothing is installed.",
+                L"Prerequisite German: its installation step ended without error.",
                 L"Prerequisite Runtime was not found by REGISTRYCHECK.",
                 L"Ran [" + Installed(L"Runtime") + L"]: exit code 0.",
+                L"Prerequisite Runtime: its installation step ended without error.",
                 L"Ran [" + kProduct + L" /quiet]: exit code 0.",  // a silent run waits for the product
             }));
+}
+
+// An installation that fails ends the prerequisite's story with the failure's message.
+TEST(RunStory, AFailedInstallationSaysWhy) {
+  FlowMedium medium;
+  medium.Xml(Prerequisite("Runtime"));
+  medium.Installer(L"Runtime", 1603);
+  medium.Run(L" /s");
+  auto story = medium.Story();
+  ASSERT_EQ(story.size(), 3u);
+  EXPECT_EQ(story[2].rfind(L"Prerequisite Runtime failed: Unable to install ", 0), 0u) << os::sim::ToUtf8(story[2]);
 }
 
 // A silent run never waits for a person: a box that offers no choice goes to the log

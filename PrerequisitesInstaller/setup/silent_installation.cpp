@@ -23,12 +23,19 @@ bool IsHiddenFromUser(const CXmlPrerequisiteInfo& info) { return LowerCase(info.
 
 // How a prerequisite's installation ended, for the run's story: cleanly, asking for a
 // restart, or failing with the message the failure handling then acts on.
-void TellInstalledStory(const os::Text& name) { TellRunStory(L"Prerequisite " + name + L" is installed."); }
+void TellInstalledStory(const os::Text& name) {
+  TellRunStory(L"Prerequisite " + name + L": its installation step ended without error.");
+}
 void TellUnfinishedStory(const os::Text& name, const os::Text& message) {
   if (message == LoadResourceText(IDS_RESTART_REQUIRED)) {
-    TellRunStory(L"Prerequisite " + name + L" is installed and asks for a restart.");
+    TellRunStory(L"Prerequisite " + name + L": its installation asks for a restart.");
   } else {
-    TellRunStory(L"Prerequisite " + name + L" failed: " + message);
+    // One line of the story: the message's own line breaks become blanks.
+    os::Text oneLine = message;
+    for (auto& c : oneLine) {
+      if (c == L'\n' || c == L'\r') c = L' ';
+    }
+    TellRunStory(L"Prerequisite " + name + L" failed: " + oneLine);
   }
 }
 

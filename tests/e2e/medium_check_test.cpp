@@ -1,0 +1,273 @@
+// medium-check as a deployment engineer runs it: on the sample medium, on media with one
+// mistake of each kind, with the user's own machine profile, and writing checksums. The
+// JSON report is read for the key facts; the other formats for their landmarks.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kFixtures = RUVUVARA_FIXTURES_DIR "/media";
+
+struct CheckRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+fs::path Scratch(const std::string& name) {
+  fs::path dir = fs::temp_directory_path() / ("medium-check-test-" + std::to_string(getpid()) + "-" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Runs medium-check with `arguments` (already quoted for the shell).
+CheckRun Check(const std::string& arguments) {
+  fs::path dir = Scratch("run");
+  std::string command = "'" RUVUVARA_MEDIUM_CHECK_PROGRAM "' " + arguments + " >'" + (dir / "out").string() +
+                        "' 2>'" + (dir / "err").string() + "'";
+  int status = std::system(command.c_str());
+  CheckRun run{WEXITSTATUS(status), ReadFile(dir / "out"), ReadFile(dir / "err")};
+  fs::remove_all(dir);
+  return run;
+}
+
+json CheckJson(const fs::path& medium, const std::string& more = "") {
+  CheckRun run = Check("'" + medium.string() + "' --format json " + more);
+  json report = json::parse(run.out, nullptr, false);
+  report["exitCode"] = run.exitCode;
+  return report;
+}
+
+const json& Machine(const json& report, const std::string& id) {
+  for (const auto& machine : report["machines"]) {
+    if (machine["id"] == id) return machine;
+  }
+  static const json kNone;
+  ADD_FAILURE() << "no machine " << id;
+  return kNone;
+}
+
+std::vector<std::string> Commands(const json& machine) {
+  std::vector<std::string> lines;
+  for (const auto& c : machine["commands"]) lines.push_back(c["commandLine"]);
+  return lines;
+}
+
+// The findings as "code file:line" texts, with the line left out when it is 0.
+std::vector<std::string> FindingKeys(const json& report) {
+  std::vector<std::string> keys;
+  for (const auto& f : report["findings"]) {
+    std::string key = f["code"].get<std::string>() + " " + f["file"].get<std::string>();
+    if (!f["line"].is_null()) key += ":" + std::to_string(f["line"].get<int>());
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+bool Has(const std::vector<std::string>& keys, const std::string& key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+TEST(MediumCheck, TheSampleMediumPassesCleanAndEachMachineShowsWhatItsRunDoes) {
+  json report = CheckJson(RUVUVARA_SAMPLE_MEDIUM);
+  EXPECT_EQ(report["exitCode"], 0);
+  EXPECT_TRUE(report["findings"].empty()) << report["findings"].dump(2);
+  EXPECT_EQ(report["ready"], true);
+  ASSERT_EQ(report["machines"].size(), 6u);
+
+  const json& seven = Machine(report, "7-sp1-x64");
+  EXPECT_EQ(seven["exitCode"], 0);
+  EXPECT_EQ(Commands(seven), (std::vector<std::string>{
+                                 R"(msiexec.exe /i "C:\Medium\prerequisites\SampleRuntime.msi" /qn)",
+                                 R"(msiexec.exe /i "C:\Medium\prerequisites\SampleTools.msi" /qn)",
+                                 R"(msiexec.exe /i "C:\Medium\SampleProduct.msi" /quiet)"}));
+  EXPECT_EQ(seven["product"]["commandLine"], R"(msiexec.exe /i "C:\Medium\SampleProduct.msi" /quiet)");
+  EXPECT_EQ(seven["restart"]["asked"], false);
+
+  // Server 2003 ships without MSXML 6 and the medium carries no package for it.
+  const json& server2003 = Machine(report, "2003-sp2-x64");
+  EXPECT_EQ(server2003["exitCode"], 1633);
+  EXPECT_EQ(server2003["log"].back(), "INFO: (ExitInstance) Setup is ending with exit code 1633 (this system is not supported).");
+
+  const json& matrix = report["matrix"];
+  EXPECT_EQ(matrix["Sample Runtime"]["xp-sp3-x86"], "installs");
+  EXPECT_EQ(matrix["Sample Runtime"]["2003-sp2-x64"], "refused");
+  EXPECT_EQ(matrix["Microsoft XML Core Services (MSXML) 6"]["vista-sp2-x86"], "present");
+}
+
+TEST(MediumCheck, EachMistakeInTheFilesIsFoundWithItsFileAndLine) {
+  json report = CheckJson(kFixtures / "broken");
+  EXPECT_EQ(report["exitCode"], 1);
+  auto keys = FindingKeys(report);
+  for (const char* expected : {
+           "unknown-identifier ruvuvara.ini:10",      // msxm6
+           "text-too-long ruvuvara.ini:6",            // a value past 1,023 characters
+           "folder-without-backslash ruvuvara.ini:5",  // prereqs
+           "unknown-search-mechanism ruvuvara.xml:14",  // REGCHECK
+           "unknown-osarch ruvuvara.xml:15",          // X64
+           "unknown-root ruvuvara.xml:17",            // HKLM
+           "unknown-type ruvuvara.xml:18",            // reg_sz
+           "unknown-condition ruvuvara.xml:19",       // GE
+           "installer-without-extension ruvuvara.xml:22",
+           "bad-checksum ruvuvara.xml:23",
+           "list-past-capacity ruvuvara.xml:50",      // the 21st RegKey
+           "list-past-capacity ruvuvara.xml:83",      // the 31st Installer
+           "misspelt-element ruvuvara.xml:88",        // <searchMechanism>
+           "comment-in-list ruvuvara.xml:91",         // a comment in ProductCodes
+           "list-ends-early ruvuvara.xml:96",         // a RegKey without Root
+           "comment-in-list ruvuvara.xml:105",        // a comment as the first RegKey
+           "unknown-condition ruvuvara.xml:10",       // geq, exact case for systems
+           "ini-xml-disagree ruvuvara.xml:5",         // DisplayName
+           "ini-xml-disagree ruvuvara.xml:6",         // InstallationPath
+           "text-too-long ruvuvara.xml:6",            // the product path past MAX_PATH
+           "no-machine-accepted ",                    // the exact-case condition refuses all
+       }) {
+    EXPECT_TRUE(Has(keys, expected)) << expected;
+  }
+  // Each finding says what happens and how to mend it.
+  for (const auto& f : report["findings"]) {
+    EXPECT_FALSE(f["message"].get<std::string>().empty());
+    EXPECT_FALSE(f["fix"].get<std::string>().empty());
+  }
+  // The fix names what was meant.
+  for (const auto& f : report["findings"]) {
+    const std::string fix = f["fix"];
+    if (f["code"] == "unknown-identifier") {
+      EXPECT_NE(fix.find("\"msxml6\""), std::string::npos);
+    } else if (f["code"] == "unknown-condition" && f["line"] == 19) {
+      EXPECT_NE(fix.find("\"GEQ\""), std::string::npos);
+    } else if (f["code"] == "unknown-root") {
+      EXPECT_NE(fix.find("\"HKEY_LOCAL_MACHINE\""), std::string::npos);
+    }
+  }
+}
+
+TEST(MediumCheck, AFileTheParserRefusesIsNamedWithItsPlace) {
+  struct Case {
+    const char* medium;
+    const char* key;
+    const char* text;
+  } cases[] = {
+      {"malformed", "malformed-xml ruvuvara.xml:5", "line 5, column 5"},
+      {"wrong-encoding", "encoding ruvuvara.xml:4", "not UTF-8"},
+  };
+  for (const auto& c : cases) {
+    json report = CheckJson(kFixtures / c.medium);
+    EXPECT_EQ(report["exitCode"], 1) << c.medium;
+    EXPECT_TRUE(Has(FindingKeys(report), c.key)) << c.medium;
+    EXPECT_NE(report["findings"][0]["message"].get<std::string>().find(c.text), std::string::npos) << c.medium;
+    // The real runs agree: the configuration cannot be used.
+    EXPECT_EQ(Machine(report, "7-sp1-x86")["exitCode"], 1619) << c.medium;
+  }
+}
+
+TEST(MediumCheck, TheDryRunsFindInstallersTheMediumLacksOrThatChanged) {
+  json report = CheckJson(kFixtures / "incomplete");
+  EXPECT_EQ(report["exitCode"], 1);
+  auto keys = FindingKeys(report);
+  EXPECT_TRUE(Has(keys, R"(missing-installer common\dotnet35\dotnetfx35.exe)"));
+  EXPECT_TRUE(Has(keys, R"(missing-installer prerequisites\absent\runtime.msi)"));
+  EXPECT_TRUE(Has(keys, "changed-installer ruvuvara.xml"));
+  for (const auto& f : report["findings"]) {
+    if (f["code"] == "missing-installer" && f["file"] == R"(common\dotnet35\dotnetfx35.exe)") {
+      // Windows 7 ships .NET 3.5: only the other systems need the file.
+      EXPECT_NE(f["message"].get<std::string>().find("xp-sp3-x86, vista-sp2-x86, 2008-r2-x64"), std::string::npos);
+      EXPECT_NE(f["fix"].get<std::string>().find(R"(prerequisites\dotnet35\dotnetfx35.exe)"), std::string::npos);
+    }
+  }
+  const json& matrix = report["matrix"];
+  EXPECT_EQ(matrix[".NET Framework v3.5"]["7-sp1-x64"], "present");
+  EXPECT_EQ(matrix[".NET Framework v3.5"]["xp-sp3-x86"], "fails");
+  EXPECT_EQ(matrix["Absent Runtime"]["7-sp1-x86"], "fails");
+  EXPECT_EQ(matrix["Changed Tool"]["7-sp1-x86"], "refused");
+  // The failed built-in prerequisite decides the exit code where it runs.
+  EXPECT_EQ(Machine(report, "xp-sp3-x86")["exitCode"], 1603);
+  EXPECT_EQ(Machine(report, "7-sp1-x64")["exitCode"], 0);
+}
+
+TEST(MediumCheck, AMachineOfTheUsersOwnAndSetupsArgumentsAreTriedToo) {
+  fs::path dir = Scratch("machine");
+  // A Windows 7 machine where the sample run-time is already installed.
+  std::ofstream(dir / "office-pc.json") << R"({
+    "title": "Office PC", "windows": "7-sp1", "architecture": "x86",
+    "files": { "C:\\Windows\\System32\\msxml6.dll": { "version": "6.30.7601.17514" } },
+    "registry": [ { "key": "HKLM\\SOFTWARE\\Ruvuvara\\SampleRuntime", "values": { "Installed": 1 } } ]
+  })";
+  json report = CheckJson(RUVUVARA_SAMPLE_MEDIUM, "--machine '" + (dir / "office-pc.json").string() +
+                                                      "' --args 'INSTALLDIR=\"C:\\Program Files\\App\"'");
+  EXPECT_EQ(report["exitCode"], 0);
+  ASSERT_EQ(report["machines"].size(), 7u);
+  const json& office = Machine(report, "office-pc");
+  EXPECT_EQ(office["title"], "Office PC");
+  EXPECT_EQ(report["matrix"]["Sample Runtime"]["office-pc"], "present");
+  EXPECT_EQ(report["matrix"]["Sample Tools"]["office-pc"], "installs");
+  EXPECT_EQ(office["product"]["commandLine"],
+            R"(msiexec.exe /i "C:\Medium\SampleProduct.msi" /quiet INSTALLDIR="C:\Program Files\App")");
+  fs::remove_all(dir);
+}
+
+TEST(MediumCheck, ReportsComeAsTextMarkdownOrAFileAndBadUseEndsWithTwo) {
+  CheckRun text = Check("'" RUVUVARA_SAMPLE_MEDIUM "'");
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_NE(text.out.find("Prerequisites by machine"), std::string::npos);
+  EXPECT_NE(text.out.find("Windows Vista SP2 x86 (vista-sp2-x86)"), std::string::npos);
+  EXPECT_NE(text.out.find("0 error(s), 0 warning(s); the medium is ready"), std::string::npos);
+  EXPECT_NE(text.err.find("dry run 6/6: Windows Server 2008 R2 SP1 x64"), std::string::npos) << "progress on stderr";
+
+  fs::path dir = Scratch("formats");
+  CheckRun markdown = Check("'" + (kFixtures / "broken").string() + "' --format markdown --output '" +
+                            (dir / "report.md").string() + "'");
+  EXPECT_EQ(markdown.exitCode, 1);
+  EXPECT_TRUE(markdown.out.empty());
+  std::string md = ReadFile(dir / "report.md");
+  EXPECT_NE(md.find("| severity | finding"), std::string::npos);
+  EXPECT_NE(md.find("| error    | unknown-root"), std::string::npos);
+  EXPECT_NE(md.find("## Prerequisites by machine"), std::string::npos);
+
+  for (const std::string& bad : {std::string("'") + (dir / "absent").string() + "'",
+                                  std::string("'" RUVUVARA_SAMPLE_MEDIUM "' --format html"),
+                                  std::string("'" RUVUVARA_SAMPLE_MEDIUM "' --machine '") + (dir / "none.json").string() + "'",
+                                  std::string("")}) {
+    CheckRun refused = Check(bad);
+    EXPECT_EQ(refused.exitCode, 2) << bad;
+    EXPECT_NE(refused.err.find("medium-check: "), std::string::npos) << bad;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(MediumCheck, WriteHashesFillsTheChecksumsThatTheRunsThenAccept) {
+  fs::path medium = Scratch("hashes");
+  fs::copy(kFixtures / "incomplete", medium, fs::copy_options::recursive);
+  json report = CheckJson(medium, "--write-hashes");
+  // sha256 of tests/fixtures/media/incomplete/prerequisites/tool.exe
+  const std::string digest = "7fd23b64d01255926281b7b00fe6bed510a8dc149a9798fcaf5b95da755cc070";
+  ASSERT_EQ(report["hashesWritten"].size(), 2u);
+  EXPECT_EQ(report["hashesWritten"][0], R"(Prerequisite[1] (Absent Runtime) absent\runtime.msi: not on the medium; no checksum written)");
+  EXPECT_EQ(report["hashesWritten"][1], R"(Prerequisite[2] (Changed Tool) tool.exe: )" + digest);
+  std::string xml = ReadFile(medium / "ruvuvara.xml");
+  EXPECT_NE(xml.find("<Sha256>" + digest + "</Sha256>"), std::string::npos);
+  EXPECT_NE(xml.find("<Name>Changed Tool</Name>"), std::string::npos) << "the rest of the file stays";
+  EXPECT_FALSE(Has(FindingKeys(report), "changed-installer ruvuvara.xml"));
+  EXPECT_EQ(report["matrix"]["Changed Tool"]["7-sp1-x86"], "installs");
+  fs::remove_all(medium);
+}
+
+}  // namespace
