@@ -113,6 +113,23 @@ TEST(MediumCheck, TheSampleMediumPassesCleanAndEachMachineShowsWhatItsRunDoes) {
   EXPECT_EQ(matrix["Microsoft XML Core Services (MSXML) 6"]["vista-sp2-x86"], "present");
 }
 
+// The Windows build under Wine is held to the same lines (silent_run_wine_test.cpp).
+TEST(MediumCheck, TheDryRunOnWindows7x64MatchesWhatTheWindowsBuildDoes) {
+  json report = CheckJson(RUVUVARA_SAMPLE_MEDIUM);
+  std::vector<std::string> seen;
+  const json& seven = Machine(report, "7-sp1-x64");
+  for (const auto& p : seven["prerequisites"]) {
+    if (p["state"] != "present") seen.push_back("missing: " + p["name"].get<std::string>());
+  }
+  for (const auto& command : Commands(seven)) seen.push_back("runs: " + command);
+  std::vector<std::string> expected;
+  std::ifstream lines(kFixtures / "sample-medium-on-7-sp1-x64.txt");
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] != '#') expected.push_back(line);
+  }
+  EXPECT_EQ(seen, expected);
+}
+
 TEST(MediumCheck, EachMistakeInTheFilesIsFoundWithItsFileAndLine) {
   json report = CheckJson(kFixtures / "broken");
   EXPECT_EQ(report["exitCode"], 1);

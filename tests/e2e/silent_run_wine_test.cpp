@@ -5,6 +5,7 @@
 // package shows the failure rules in the log. What a test installed is removed again.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,11 @@ class SilentRunOnWindows : public testing::Test {
         std::size_t next = all.find("\n[", at);
         std::string line = all.substr(at + 2, (next == std::string::npos ? all.size() - 1 : next) - at - 2);
         // The run's story has tests of its own.
-        if (line.rfind("INFO: (RunStory) ", 0) != 0) lines.push_back(line);
+        if (line.rfind("INFO: (RunStory) ", 0) != 0) {
+          lines.push_back(line);
+        } else {
+          story_.push_back(line.substr(17));
+        }
         at = next == std::string::npos ? next : all.find("] ", next);
       }
     }
@@ -162,6 +167,7 @@ class SilentRunOnWindows : public testing::Test {
   os::ScopedPlatform use_;
   Text temp_, medium_;
   std::uint32_t exitCode_ = kNoExitCode;
+  std::vector<std::string> story_;  // the story lines of the runs
 };
 
 TEST_F(SilentRunOnWindows, InstallsTheMissingPrerequisiteSkipsThePresentOneAndStartsTheProductQuietly) {
@@ -277,6 +283,60 @@ TEST_F(SilentRunOnWindows, AFailingPrerequisitePackageFollowsTheFailureRules) {
   EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), expected);
   EXPECT_FALSE(IsInstalled(silent_run::kFailingProductCode)) << "the failed package rolled back";
   EXPECT_FALSE(IsInstalled(silent_run::kProduct.productCode)) << "a required prerequisite failed: no product";
+}
+
+}  // namespace
+
+namespace {
+
+// The sample medium's packages (samples/CMakeLists.txt).
+const Text kSampleCodes[] = {L"{2C91CF31-0ABE-4AA5-95BB-5B41ED460F48}", L"{0437F6CE-1C68-4FCA-AEDD-A3AB297E1371}",
+                             L"{0F44700C-0A23-4DC3-93DC-B76C20555164}"};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Wine reports itself as Windows 7 SP1 x64: the sample medium must find missing and run
+// exactly what medium-check's dry run shows for that system
+// (tests/fixtures/media/sample-medium-on-7-sp1-x64.txt, held to the dry run on Linux).
+TEST_F(SilentRunOnWindows, TheSampleMediumRunsWhatTheDryRunOnWindows7x64Shows) {
+  for (const Text& code : kSampleCodes) Uninstall(code);
+  const Text sample = RUVUVARA_SAMPLE_MEDIUM;
+  ASSERT_TRUE(os::Files().CopyFile(RUVUVARA_SETUP_PROGRAM, medium_ + L"\\Setup.exe", false));
+  for (const wchar_t* file : {L"ruvuvara.ini", L"ruvuvara.xml", L"SampleProduct.msi", L"prerequisites\\SampleRuntime.msi",
+                              L"prerequisites\\SampleTools.msi"}) {
+    ASSERT_TRUE(os::Files().CopyFile(sample + L"\\" + file, medium_ + L"\\" + file, false)) << os::sim::ToUtf8(file);
+  }
+  RunSilently(L"Setup.exe");
+  EXPECT_EQ(exitCode_, 0u);
+  const std::string folder = os::sim::ToUtf8(medium_) + "\\";
+  // The missing prerequisites, then the commands, as the expectation lists them.
+  std::vector<std::string> seen, commands;
+  for (const auto& line : story_) {
+    std::smatch m;
+    static const std::regex missing(R"(^Prerequisite (.+) was not found by .*$)");
+    static const std::regex ran(R"(^Ran \[(.*)\]: exit code \d+\.$)");
+    if (std::regex_match(line, m, missing)) seen.push_back("missing: " + std::string(m[1]));
+    if (std::regex_match(line, m, ran)) commands.push_back("runs: " + Replaced(m[1], folder, "C:\\Medium\\"));
+  }
+  seen.insert(seen.end(), commands.begin(), commands.end());
+  std::vector<std::string> expected;
+  auto bytes = os::Files().ReadAll(RUVUVARA_SAMPLE_EXPECTATION);
+  ASSERT_TRUE(bytes);
+  std::string text(bytes->begin(), bytes->end());
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] != '#') expected.push_back(line);
+  }
+  EXPECT_EQ(seen, expected);
+  for (const Text& code : kSampleCodes) Uninstall(code);
 }
 
 }  // namespace
