@@ -5,6 +5,7 @@
 // package shows the failure rules in the log. What a test installed is removed again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -285,9 +286,42 @@ TEST_F(SilentRunOnWindows, AFailingPrerequisitePackageFollowsTheFailureRules) {
   EXPECT_FALSE(IsInstalled(silent_run::kProduct.productCode)) << "a required prerequisite failed: no product";
 }
 
-}  // namespace
-
-namespace {
+// An installer entry with a checksum: the file that matches it runs; a file changed
+// since the checksum was taken is refused with the reason in the log, and nothing of it
+// is installed.
+TEST_F(SilentRunOnWindows, AnInstallerRunsOnlyWhenItMatchesItsChecksum) {
+  const RegistryPackage& b = silent_run::kRuntimeB;
+  const Text installer = medium_ + L"\\prerequisites\\" + b.file;
+  CopyFixture(b.file, Text(L"prerequisites\\") + b.file);
+  auto digest = os::Files().Sha256(installer);
+  ASSERT_TRUE(digest);
+  std::string matching;
+  for (std::uint8_t byte : *digest) matching += "0123456789abcdef"[byte >> 4], matching += "0123456789abcdef"[byte & 15];
+  struct Case {
+    std::string sha256;
+    bool runs;
+  } cases[] = {{matching, true}, {std::string(64, '0'), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.runs ? "matching" : "changed");
+    os::Files().DeleteFile(medium_ + L"\\ruvuvara.xml");
+    Medium(L"Checksum.exe", "<Prerequisite><Name>Checked Runtime</Name><SearchMechanism>REGISTRYCHECK</SearchMechanism>" +
+                                FoundByRegistry(b.registryName) + "<Installers><Installer><Path>" +
+                                os::sim::ToUtf8(b.file) + "</Path><Sha256>" + c.sha256 +
+                                "</Sha256></Installer></Installers><CommandArguments><Silent>/qn</Silent>"
+                                "</CommandArguments></Prerequisite>");
+    std::vector<std::string> log = RunSilently(L"Checksum.exe");
+    EXPECT_EQ(IsInstalled(b.productCode), c.runs);
+    EXPECT_EQ(exitCode_, c.runs ? 0u : 1603u);
+    const std::string refused = "The installer " + os::sim::ToUtf8(installer) +
+                                " of the prerequisite Checked Runtime has been changed since the medium was built";
+    bool logged = std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+      return line.find(refused) != std::string::npos;
+    });
+    EXPECT_EQ(logged, !c.runs);
+    Uninstall(b.productCode);
+    Uninstall(silent_run::kProduct.productCode);
+  }
+}
 
 // The sample medium's packages (samples/CMakeLists.txt).
 const Text kSampleCodes[] = {L"{2C91CF31-0ABE-4AA5-95BB-5B41ED460F48}", L"{0437F6CE-1C68-4FCA-AEDD-A3AB297E1371}",
