@@ -108,13 +108,20 @@ std::vector<std::vector<std::string>> MachineRows(const MachineRun& run) {
   return rows;
 }
 
+std::string RestartText(const MachineRun& run) {
+  if (run.restartAsked) {
+    return "setup restarts Windows; the run resumes at the next logon with " +
+           (run.resumeCommand.empty() ? std::string("(no resume entry)") : run.resumeCommand);
+  }
+  if (run.ran && run.exitCode == 3010) return "needed, and left for later (the run ends with 3010)";
+  return "none";
+}
+
 void MachineLines(std::ostringstream& out, const MachineRun& run, const char* bullet) {
   for (const auto& c : run.commands) {
     out << bullet << "runs: " << c.commandLine << " -> " << (c.started ? c.result : "could not start, " + c.result) << "\n";
   }
-  out << bullet << "restart: "
-      << (run.restartAsked ? "asked for; resumes at the next logon with " + run.resumeCommand : std::string("none"))
-      << "\n";
+  out << bullet << "restart: " << RestartText(run) << "\n";
   out << bullet << "product: " << (run.product ? run.product->commandLine + " -> " + run.product->result : "not started")
       << "\n";
   out << bullet << "exit code: " << ExitText(run) << "\n";

@@ -228,10 +228,20 @@ TEST(MediumCheck, AMachineOfTheUsersOwnAndSetupsArgumentsAreTriedToo) {
     "files": { "C:\\Windows\\System32\\msxml6.dll": { "version": "6.30.7601.17514" } },
     "registry": [ { "key": "HKLM\\SOFTWARE\\Ruvuvara\\SampleRuntime", "values": { "Installed": 1 } } ]
   })";
-  json report = CheckJson(RUVUVARA_SAMPLE_MEDIUM, "--machine '" + (dir / "office-pc.json").string() +
+  // One whose Windows Installer asks for a restart after every package.
+  std::ofstream(dir / "needs-restart.json") << R"({
+    "windows": "7-sp1", "architecture": "x86",
+    "files": { "C:\\Windows\\System32\\msxml6.dll": { "version": "6.30.7601.17514" } },
+    "programs": { "msiexec.exe": { "exitCode": 3010 } }
+  })";
+  json report = CheckJson(RUVUVARA_SAMPLE_MEDIUM, "--machine '" + (dir / "office-pc.json").string() + "' --machine '" +
+                                                      (dir / "needs-restart.json").string() +
                                                       "' --args 'INSTALLDIR=\"C:\\Program Files\\App\"'");
   EXPECT_EQ(report["exitCode"], 0);
-  ASSERT_EQ(report["machines"].size(), 7u);
+  ASSERT_EQ(report["machines"].size(), 8u);
+  const json& restart = Machine(report, "needs-restart");
+  EXPECT_EQ(restart["exitCode"], 3010) << "a silent run leaves the restart for later";
+  EXPECT_EQ(restart["restart"]["asked"], false);
   const json& office = Machine(report, "office-pc");
   EXPECT_EQ(office["title"], "Office PC");
   EXPECT_EQ(report["matrix"]["Sample Runtime"]["office-pc"], "present");
