@@ -1,17 +1,16 @@
 #include "config_findings.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 
 #include <pugixml.hpp>
 
 #include "medium_text.h"
+#include "xml_bytes.h"
+#include "xml_fields.h"
 #include "os/sim/text.h"
 #include "prereqlib/catalogue/factory.h"
 #include "prereqlib/generic/registry_checks.h"
@@ -24,8 +23,6 @@ namespace {
 constexpr std::size_t kIniValueCapacity = 1023;
 constexpr std::size_t kPrerequisitesSectionCapacity = 32767;
 constexpr std::size_t kMaxPath = 260;
-constexpr char kIni[] = "ruvuvara.ini";
-constexpr char kXml[] = "ruvuvara.xml";
 
 std::string ReadBytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -33,6 +30,12 @@ std::string ReadBytes(const fs::path& file) {
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The characters of a UTF-8 text (its bytes that start one).
+std::size_t CharacterCount(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
 
 // ---- ruvuvara.ini ----
 
@@ -66,21 +69,29 @@ bool IsBuiltInIdentifier(const std::string& identifier) {
   return false;
 }
 
-// The ini file's text as UTF-8: UTF-16 and UTF-8 with a byte-order mark, else the bytes.
+// The ini file's text as UTF-8, decoded as the system's profile reader decodes it: UTF-16
+// and UTF-8 with a byte-order mark, else the ANSI code page (Windows-1252).
 std::string IniText(const std::string& bytes) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    return Utf16LeToUtf8(bytes);
+  auto b = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
+  if (b(0) == 0xFF && b(1) == 0xFE) return Utf16LeToUtf8(bytes.substr(2));
+  if (b(0) == 0xFE && b(1) == 0xFF) {
+    std::string swapped = bytes.substr(2);
+    for (std::size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+    return Utf16LeToUtf8(swapped);
   }
-  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) return bytes.substr(3);
-  return bytes;
+  if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) return bytes.substr(3);
+  return Windows1252ToUtf8(bytes);
 }
 
 IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
   IniFile ini;
   if (file.empty()) return ini;
   ini.exists = true;
+  const std::string name = file.filename().string();
   std::string text = IniText(ReadBytes(file));
   std::string section;
+  std::set<std::string> seenSections;
+  bool skipping = false;  // inside a later section of a name already seen: never read
   std::size_t prerequisitesSize = 1;  // the list's closing terminator
   bool reportedFull = false;
   int number = 0;
@@ -89,14 +100,20 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
     std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? text.size() + 1 : end + 1;
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string trimmed = Trimmed(line);
-    if (trimmed.empty() || trimmed[0] == ';') continue;
+    if (trimmed.empty()) continue;
     if (trimmed[0] == '[') {
       std::size_t close = trimmed.find(']');
       section = Lowered(Trimmed(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+      skipping = !seenSections.insert(section).second;
+      if (skipping && (section == "product" || section == "prerequisites")) {
+        findings.push_back({Severity::Warning, "section-repeated", name, number, "[" + section + "]",
+                            "a second [" + section + "] section is never read: only the first section of a name counts",
+                            "move its lines into the first [" + section + "] section"});
+      }
       continue;
     }
+    if (skipping) continue;
     std::size_t equals = trimmed.find('=');
     if (section == "product" && equals != std::string::npos) {
       std::string key = Lowered(Trimmed(trimmed.substr(0, equals)));
@@ -104,26 +121,27 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
       if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
         value = value.substr(1, value.size() - 2);
       }
-      if (value.size() > kIniValueCapacity) {
-        findings.push_back({Severity::Warning, "text-too-long", kIni, number, "[Product] " + key,
-                            "the value has " + std::to_string(value.size()) + " characters; setup reads the first " +
+      const std::size_t characters = CharacterCount(value);
+      if (characters > kIniValueCapacity) {
+        findings.push_back({Severity::Warning, "text-too-long", name, number, "[Product] " + key,
+                            "the value has " + std::to_string(characters) + " characters; setup reads the first " +
                                 std::to_string(kIniValueCapacity) + " and cuts the rest",
                             "shorten the value to at most 1,023 characters"});
       }
-      ini.product[key] = {value, number};
+      ini.product.insert({key, {value, number}});  // the first key of a name counts
     }
-    if (section != "prerequisites") continue;
-    prerequisitesSize += trimmed.size() + 1;
+    if (section != "prerequisites" || trimmed[0] == ';') continue;
+    prerequisitesSize += CharacterCount(trimmed) + 1;
     if (prerequisitesSize > kPrerequisitesSectionCapacity && !reportedFull) {
       reportedFull = true;
-      findings.push_back({Severity::Error, "section-too-long", kIni, number, "[Prerequisites]",
+      findings.push_back({Severity::Error, "section-too-long", name, number, "[Prerequisites]",
                           "the section does not fit its 32,767-character buffer from this line on: the line is cut "
                           "and the lines after it are not read",
                           "shorten the section (fewer or shorter lines)"});
     }
     std::string identifier;
     if (equals != std::string::npos) {
-      for (char c : trimmed.substr(equals + 1)) {
+      for (char c : Trimmed(trimmed.substr(equals + 1))) {
         if (c != '=') identifier += c;
       }
     }
@@ -131,7 +149,7 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
     if (!IsBuiltInIdentifier(identifier)) {
       std::string nearest = NearestIdentifier(identifier);
       findings.push_back(
-          {Severity::Error, "unknown-identifier", kIni, number, "[Prerequisites]",
+          {Severity::Error, "unknown-identifier", name, number, "[Prerequisites]",
            (identifier.empty() ? std::string("the line names no prerequisite") : Quoted(identifier) + " is not a built-in prerequisite") +
                ": setup shows message 3007 and the run ends (exit code 1619)",
            "write a built-in identifier (the nearest is " + Quoted(nearest) + "; see docs/configuration.md)"});
@@ -142,92 +160,38 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
 
 // ---- ruvuvara.xml ----
 
-struct XmlText {
-  std::string text;  // UTF-8
-  bool usable = true;
-};
-
 int LineAt(const std::string& text, std::ptrdiff_t offset) {
   if (offset < 0) return 0;
   return 1 + static_cast<int>(std::count(text.begin(), text.begin() + std::min<std::ptrdiff_t>(offset, text.size()), '\n'));
 }
 
 int ColumnAt(const std::string& text, std::ptrdiff_t offset) {
-  std::size_t lineStart = text.rfind('\n', offset > 0 ? static_cast<std::size_t>(offset - 1) : 0);
-  return static_cast<int>(offset - (lineStart == std::string::npos || offset == 0 ? 0 : lineStart + 1)) + 1;
+  std::size_t lineStart = offset > 0 ? text.rfind('\n', static_cast<std::size_t>(offset - 1)) : std::string::npos;
+  return static_cast<int>(offset - (lineStart == std::string::npos ? 0 : static_cast<std::ptrdiff_t>(lineStart) + 1)) + 1;
 }
 
-// The file as UTF-8 in the encoding it declares; a finding when it does not hold it.
-XmlText DecodeXml(const std::string& bytes, std::vector<Finding>& findings) {
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  if (bytes.size() >= 2 && b(0) == 0xFF && b(1) == 0xFE) return {Utf16LeToUtf8(bytes), true};
-  if (bytes.size() >= 2 && b(0) == 0xFE && b(1) == 0xFF) {
-    std::string swapped = bytes;
-    for (std::size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
-    return {Utf16LeToUtf8(swapped), true};
-  }
-  std::string text = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : bytes;
-  static const std::regex declaration(R"(^\s*<\?xml[^>]*encoding\s*=\s*["']([^"']+)["'])");
-  std::smatch m;
-  std::string encoding = std::regex_search(text, m, declaration) ? Lowered(m[1]) : "utf-8";
-  if (encoding == "utf-8" || encoding == "utf8") {
-    if (!IsUtf8(text)) {
-      std::size_t bad = 0;
-      while (bad < text.size() && IsUtf8(text.substr(0, bad + 1))) ++bad;
-      findings.push_back({Severity::Error, "encoding", kXml, LineAt(text, static_cast<std::ptrdiff_t>(bad)), "",
-                          "the file declares UTF-8 (or nothing, which means UTF-8) but holds bytes that are not "
-                          "UTF-8: the system's parser refuses it, so every xml setting reads as empty and no xml "
-                          "prerequisite is defined; the run ends with 1619",
-                          "save the file as UTF-8, or declare the encoding it is written in "
-                          "(<?xml version=\"1.0\" encoding=\"windows-1252\"?>)"});
-      return {text, false};
-    }
-    return {text, true};
-  }
-  if (encoding.rfind("utf-16", 0) == 0) {
-    findings.push_back({Severity::Error, "encoding", kXml, 1, "",
-                        "the file declares " + encoding + " but has no UTF-16 byte-order mark and is written in "
-                        "single bytes: the system's parser refuses it (the run ends with 1619)",
-                        "save the file as UTF-16 with a byte-order mark, or declare the encoding it is written in"});
-    return {text, false};
-  }
-  iconv_t convert = iconv_open("UTF-8", encoding.c_str());
-  if (convert == reinterpret_cast<iconv_t>(-1)) {
-    findings.push_back({Severity::Error, "encoding", kXml, 1, "",
-                        "the encoding " + Quoted(encoding) + " is not one that can be checked here; the system's "
-                        "parser may refuse it (the run would end with 1619)",
-                        "declare UTF-8 or UTF-16 and save the file so"});
-    return {text, false};
-  }
-  std::string out(text.size() * 4 + 4, '\0');
-  char* in = text.data();
-  std::size_t inLeft = text.size();
-  char* outAt = out.data();
-  std::size_t outLeft = out.size();
-  bool ok = iconv(convert, &in, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1);
-  iconv_close(convert);
-  if (!ok) {
-    findings.push_back({Severity::Error, "encoding", kXml, LineAt(text, in - text.data()), "",
-                        "the file holds a byte that the declared encoding " + Quoted(encoding) +
-                            " does not define: the system's parser refuses it (the run ends with 1619)",
+// A finding when the file does not hold the encoding it declares.
+bool CheckEncoding(const XmlBytes& xml, const std::string& bytes, const std::string& name, std::vector<Finding>& findings) {
+  if (xml.problem.empty()) return true;
+  const int line = LineAt(bytes, static_cast<std::ptrdiff_t>(xml.badOffset));
+  const std::string refused = "the system's parser refuses it, so every xml setting reads as empty and no xml "
+                              "prerequisite is defined; the run ends with 1619";
+  if (xml.problem == "utf-8") {
+    findings.push_back({Severity::Error, "encoding", name, line, "",
+                        "the file declares UTF-8 (or nothing, which means UTF-8) but holds bytes that are not UTF-8: " +
+                            refused,
+                        "save the file as UTF-8, or declare the encoding it is written in "
+                        "(<?xml version=\"1.0\" encoding=\"windows-1252\"?>)"});
+  } else if (xml.problem.rfind("utf-16", 0) == 0 || xml.problem == "unicode") {
+    findings.push_back({Severity::Error, "encoding", name, 1, "",
+                        "the file declares " + xml.problem + " but is written in single bytes: " + refused,
+                        "save the file as UTF-16, or declare the encoding it is written in"});
+  } else {
+    findings.push_back({Severity::Error, "encoding", name, line, "",
+                        "the file's bytes do not fit the declared encoding " + Quoted(xml.problem) + ": " + refused,
                         "save the file in the declared encoding, or declare the one it is written in"});
-    return {text, false};
   }
-  out.resize(out.size() - outLeft);
-  return {out, true};
-}
-
-std::string TextOf(const pugi::xml_node& element) {
-  std::string text;
-  for (const auto& node : element.select_nodes(".//text()")) text += node.node().value();
-  return Trimmed(text);
-}
-
-std::string ChildText(const pugi::xml_node& element, const char* name) {
-  // The last element of the name wins, as setup reads a repeated field.
-  std::string text;
-  for (const auto& child : element.children(name)) text = TextOf(child);
-  return text;
+  return false;
 }
 
 // The nodes setup counts in a list group: every child node but white-space text.
@@ -245,11 +209,12 @@ std::vector<pugi::xml_node> ListNodes(const pugi::xml_node& group) {
 
 class XmlChecker {
  public:
-  XmlChecker(const std::string& text, std::vector<Finding>& findings) : text_(text), findings_(findings) {}
+  XmlChecker(const std::string& text, const std::string& name, std::vector<Finding>& findings)
+      : text_(text), name_(name), findings_(findings) {}
 
   void Add(Severity severity, const char* code, const pugi::xml_node& node, const std::string& where,
            const std::string& message, const std::string& fix) {
-    findings_.push_back({severity, code, kXml, LineAt(text_, node.offset_debug()), where, message, fix});
+    findings_.push_back({severity, code, name_, LineAt(text_, node.offset_debug()), where, message, fix});
   }
 
   // A list group: capacity, comments that take a place, and entries whose first field is
@@ -327,23 +292,44 @@ class XmlChecker {
     return "EQU";
   }
 
-  void CheckSystems(const pugi::xml_node& group, const std::string& where, bool namesEndList) {
-    CheckList(group, where, 20, namesEndList ? "Name" : nullptr, false);
+  // The systems list of a Prerequisite: child nodes of any kind, up to the first entry
+  // without Name.
+  void CheckSystems(const pugi::xml_node& group, const std::string& where) {
+    CheckList(group, where, 20, "Name", false);
     std::size_t k = 0;
     for (const auto& node : ListNodes(group)) {
       if (++k > 20) break;
-      if (node.type() != pugi::node_element) continue;
-      if (!namesEndList && std::string(node.name()) != "OperatingSystem") continue;
-      if (namesEndList && ChildText(node, "Name").empty()) break;
+      if (node.type() != pugi::node_element || ChildText(node, "Name").empty()) break;
       CheckSystemsCondition(node, where + "/" + node.name() + "[" + std::to_string(k) + "]");
     }
   }
 
+  // The product's systems: the OperatingSystem elements of every top-level group, in
+  // document order; the first 20 count.
+  void CheckProductSystems(const pugi::xml_document& doc) {
+    std::size_t k = 0;
+    auto entries = doc.select_nodes("/Prerequisites/SupportedOperatingSystems/OperatingSystem");
+    for (const auto& found : entries) {
+      pugi::xml_node entry = found.node();
+      if (++k > 20) {
+        Add(Severity::Warning, "list-past-capacity", entry, "SupportedOperatingSystems",
+            "the product lists " + std::to_string(entries.size()) + " systems; setup reads the first 20 and ignores "
+            "the rest, so a system only they describe is refused",
+            "keep at most 20 OperatingSystem entries");
+        break;
+      }
+      CheckSystemsCondition(entry, "SupportedOperatingSystems/OperatingSystem[" + std::to_string(k) + "]");
+    }
+  }
+
+  // Root counts only for a REG_DWORD or REG_SZ entry, Condition only when it also has
+  // an ExpectedValue; another Type checks that Key exists under HKEY_LOCAL_MACHINE.
   void CheckRegKey(const pugi::xml_node& key, const std::string& where) {
     std::string root = ChildText(key, "Root");
     std::string type = ChildText(key, "Type");
     std::string condition = ChildText(key, "Condition");
-    if (!root.empty() && !HiveFromName(os::sim::FromUtf8(root))) {
+    const bool readsValue = type == "REG_DWORD" || type == "REG_SZ";
+    if (readsValue && !HiveFromName(os::sim::FromUtf8(root))) {
       static const std::map<std::string, std::string> kShort = {
           {"hklm", "HKEY_LOCAL_MACHINE"}, {"hkcu", "HKEY_CURRENT_USER"}, {"hkcr", "HKEY_CLASSES_ROOT"},
           {"hku", "HKEY_USERS"},          {"hkcc", "HKEY_CURRENT_CONFIG"}};
@@ -354,11 +340,11 @@ class XmlChecker {
         if (Lowered(hive) == lower) meant = hive;
       }
       Add(Severity::Error, "unknown-root", key.child("Root"), where,
-          "Root " + Quoted(root) + " is not a hive name setup knows (exact case): a REG_DWORD or REG_SZ entry "
-          "with it is never satisfied",
+          "Root " + Quoted(root) + " is not a hive name setup knows (exact case): this " + type +
+              " entry is never satisfied",
           meant.empty() ? "write a full hive name such as HKEY_LOCAL_MACHINE" : "write " + Quoted(meant));
     }
-    if (!type.empty() && type != "REG_DWORD" && type != "REG_SZ") {
+    if (!type.empty() && !readsValue) {
       std::string upper = type;
       for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       bool caseOnly = upper == "REG_DWORD" || upper == "REG_SZ";
@@ -367,15 +353,18 @@ class XmlChecker {
           "exists under HKEY_LOCAL_MACHINE; the value, ExpectedValue and Condition are not looked at",
           caseOnly ? "write " + Quoted(upper) : "write REG_DWORD or REG_SZ, or remove Type to check the key alone");
     }
-    if (!condition.empty() && !IsConditionKeyword(os::sim::FromUtf8(condition))) {
+    const std::string expected = ChildText(key, "ExpectedValue");
+    if (readsValue && !expected.empty() && !IsConditionKeyword(os::sim::FromUtf8(condition))) {
       std::string upper = condition;
       for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      Add(Severity::Error, "unknown-condition", key.child("Condition"), where,
-          "Condition " + Quoted(condition) + " is not EQU, LT, GT, LEQ or GEQ: the value is never found to satisfy "
-          "it, so the prerequisite counts as missing on every machine",
-          "write " + Quoted(NearestCondition(upper)));
+      Add(Severity::Error, "unknown-condition", key.child("Condition") ? key.child("Condition") : key, where,
+          (condition.empty() ? std::string("the entry has no Condition")
+                             : "Condition " + Quoted(condition) + " is not EQU, LT, GT, LEQ or GEQ") +
+              ": the value is never found to satisfy it (unless only one of the value and ExpectedValue has a dot), "
+              "so the entry counts as not satisfied",
+          "write " + Quoted(condition.empty() ? std::string("EQU") : NearestCondition(upper)));
     }
-    if (type == "REG_SZ" && ChildText(key, "ExpectedValue").empty() && !root.empty()) {
+    if (type == "REG_SZ" && expected.empty()) {
       Add(Severity::Warning, "never-satisfied", key, where,
           "a REG_SZ entry without ExpectedValue is never satisfied: the prerequisite counts as missing unless "
           "another entry is satisfied",
@@ -440,7 +429,8 @@ class XmlChecker {
       std::size_t k = 0;
       for (const auto& node : ListNodes(group)) {
         if (++k > 20) break;
-        if (node.type() != pugi::node_element) continue;
+        // The list ends at the first entry without Root.
+        if (node.type() != pugi::node_element || ChildText(node, "Root").empty()) break;
         CheckRegKey(node, where + "/RegKeys/" + node.name() + "[" + std::to_string(k) + "]");
       }
     }
@@ -456,7 +446,7 @@ class XmlChecker {
       for (const auto& group : element.children(list)) CheckList(group, where + "/" + list, 20, nullptr, true);
     }
     for (const auto& group : element.children("SupportedOperatingSystems")) {
-      CheckSystems(group, where + "/SupportedOperatingSystems", true);
+      CheckSystems(group, where + "/SupportedOperatingSystems");
     }
     CheckFieldNames(element, where);
   }
@@ -482,18 +472,24 @@ class XmlChecker {
 
  private:
   const std::string& text_;
+  const std::string name_;
   std::vector<Finding>& findings_;
 };
 
-// The xml settings of //Prerequisites//Product//<name>: the first found, as setup reads it.
+// The xml settings of //Prerequisites//Product//<name>: the last found, as setup reads it.
 std::optional<std::pair<std::string, int>> XmlSetting(const pugi::xml_document& doc, const std::string& text,
                                                        const std::string& name) {
-  auto found = doc.select_node(("//Prerequisites//Product//" + name).c_str());
-  if (!found) return std::nullopt;
-  return std::make_pair(TextOf(found.node()), LineAt(text, found.node().offset_debug()));
+  auto found = doc.select_nodes(("//Prerequisites//Product//" + name).c_str());
+  if (found.empty()) return std::nullopt;
+  pugi::xml_node last = found[found.size() - 1].node();
+  return std::make_pair(TextOf(last), LineAt(text, last.offset_debug()));
 }
 
-void CompareForms(const IniFile& ini, const pugi::xml_document& doc, const std::string& text,
+struct FileNames {
+  std::string ini, xml;
+};
+
+void CompareForms(const IniFile& ini, const pugi::xml_document& doc, const std::string& text, const FileNames& names,
                   std::vector<Finding>& findings) {
   struct Setting {
     const char* name;
@@ -516,44 +512,78 @@ void CompareForms(const IniFile& ini, const pugi::xml_document& doc, const std::
     std::string fromXml = xmlValue ? xmlValue->first : "";
     if (fromIni == fromXml) continue;
     int line = xmlValue ? xmlValue->second : 0;
-    std::string message = std::string(setting.name) + " is " + Quoted(fromIni) + " in ruvuvara.ini and " +
-                          (xmlValue ? Quoted(fromXml) : std::string("absent")) + " in ruvuvara.xml: " + setting.whoWins;
+    std::string message = std::string(setting.name) + " is " + Quoted(fromIni) + " in " + names.ini + " and " +
+                          (xmlValue ? Quoted(fromXml) : std::string("absent")) + " in " + names.xml + ": " +
+                          setting.whoWins;
     bool productLost = std::string(setting.name) == "InstallationPath" && fromXml.empty();
     if (productLost) message += "; with no xml value no product is installed at all";
-    findings.push_back({productLost ? Severity::Error : Severity::Warning, "ini-xml-disagree", kXml, line,
+    findings.push_back({productLost ? Severity::Error : Severity::Warning, "ini-xml-disagree", names.xml, line,
                         "Product/" + std::string(setting.name), message,
                         "write the same value in both files (or remove the setting from the ini file)"});
   }
 }
 
 void CheckFolderSettings(const IniFile& ini, const pugi::xml_document* doc, const std::string& text,
-                         std::vector<Finding>& findings) {
+                         const FileNames& names, std::vector<Finding>& findings) {
   for (const char* name : {"PrerequisiteRelativePath", "CommonFolderRelativePath"}) {
-    auto check = [&](const std::string& value, const char* file, int line) {
-      if (value.empty() || value.back() == '\\') return;
+    auto check = [&](const std::string& value, const std::string& file, int line) {
+      // Forward slashes separate folders as backslashes do.
+      if (value.empty() || value.back() == '\\' || value.back() == '/') return;
       findings.push_back({Severity::Warning, "folder-without-backslash", file, line, std::string("Product/") + name,
                           Quoted(value) + " does not end with a backslash: setup joins file names to it as they are "
                           "(\"" + value + "msxml6\\...\"), so the folder is never looked in",
                           "write " + Quoted(value + "\\")});
     };
     auto iniValue = ini.product.find(Lowered(name));
-    if (iniValue != ini.product.end()) check(iniValue->second.value, kIni, iniValue->second.line);
+    if (iniValue != ini.product.end()) check(iniValue->second.value, names.ini, iniValue->second.line);
     if (doc) {
-      if (auto xmlValue = XmlSetting(*doc, text, name)) check(xmlValue->first, kXml, xmlValue->second);
+      if (auto xmlValue = XmlSetting(*doc, text, name)) check(xmlValue->first, names.xml, xmlValue->second);
     }
   }
   // The product path joined to setup's folder must stay below MAX_PATH even from a
   // drive's root.
   auto path = doc ? XmlSetting(*doc, text, "InstallationPath") : std::nullopt;
   std::string value = path ? path->first : (ini.product.count("installationpath") ? ini.product.at("installationpath").value : "");
-  if (value.size() + 3 >= kMaxPath) {
-    findings.push_back({Severity::Error, "text-too-long", path ? kXml : kIni, path ? path->second : 0,
+  if (CharacterCount(value) + 3 >= kMaxPath) {
+    findings.push_back({Severity::Error, "text-too-long", path ? names.xml : names.ini, path ? path->second : 0,
                         "Product/InstallationPath",
-                        "the product's installer path has " + std::to_string(value.size()) +
+                        "the product's installer path has " + std::to_string(CharacterCount(value)) +
                             " characters: joined to setup's folder it reaches 260 characters, and setup refuses to "
                             "start it with a message",
                         "shorten the path (at most 256 characters from a drive's root; less the deeper the medium lies)"});
   }
+}
+
+// The xml file as a document, or the finding that says why the system's parser refuses
+// it. A document type declaration is refused as not well-formed.
+bool LoadXml(const fs::path& file, const std::string& name, pugi::xml_document& doc, std::string& text,
+             std::vector<Finding>& findings) {
+  const std::string bytes = ReadBytes(file);
+  XmlBytes decoded = DecodeXmlBytes(bytes);
+  if (!CheckEncoding(decoded, bytes, name, findings)) return false;
+  text = decoded.text;
+  pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(),
+                                                  pugi::parse_default | pugi::parse_comments | pugi::parse_doctype,
+                                                  pugi::encoding_utf8);
+  if (!parsed) {
+    findings.push_back({Severity::Error, "malformed-xml", name, LineAt(text, parsed.offset), "",
+                        std::string("the file is not well-formed (") + parsed.description() + " at line " +
+                            std::to_string(LineAt(text, parsed.offset)) + ", column " +
+                            std::to_string(ColumnAt(text, parsed.offset)) +
+                            "): setup shows the format message, every xml setting reads as empty, no xml prerequisite "
+                            "is defined, and the run ends with 1619",
+                        "correct the file (an XML editor with docs/ruvuvara.xsd shows where)"});
+    return false;
+  }
+  for (const auto& child : doc.children()) {
+    if (child.type() != pugi::node_doctype) continue;
+    findings.push_back({Severity::Error, "malformed-xml", name, LineAt(text, child.offset_debug()), "",
+                        "the file has a document type declaration, which the system's parser refuses: every xml "
+                        "setting reads as empty, no xml prerequisite is defined, and the run ends with 1619",
+                        "remove the <!DOCTYPE ...> declaration"});
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -561,9 +591,37 @@ void CheckFolderSettings(const IniFile& ini, const pugi::xml_document* doc, cons
 fs::path FileIgnoringCase(const fs::path& folder, const std::string& name) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (Lowered(entry.path().filename().string()) == Lowered(name) && entry.is_regular_file()) return entry.path();
+    if (Lowered(entry.path().filename().string()) == Lowered(name) && entry.is_regular_file(ec)) return entry.path();
   }
   return {};
+}
+
+fs::path PathIgnoringCase(const fs::path& root, const std::string& windowsPath) {
+  fs::path host = root;
+  std::error_code ec;
+  for (const auto& part : SplitPath(windowsPath)) {
+    if (part == "..") {
+      if (host == root) return {};
+      host = host.parent_path();
+      continue;
+    }
+    fs::path next;
+    for (const auto& entry : fs::directory_iterator(host, ec)) {
+      if (Lowered(entry.path().filename().string()) == Lowered(part)) {
+        next = entry.path();
+        break;
+      }
+    }
+    if (next.empty()) return {};
+    host = next;
+  }
+  return host;
+}
+
+fs::path ConfigurationFile(const fs::path& medium, const std::string& extension) {
+  fs::path file = FileIgnoringCase(medium, "ruvuvara." + extension);
+  // Without it, setup reads the file named after itself.
+  return file.empty() ? FileIgnoringCase(medium, "Setup." + extension) : file;
 }
 
 std::vector<std::string> MediumFolders(const fs::path& medium) {
@@ -572,68 +630,46 @@ std::vector<std::string> MediumFolders(const fs::path& medium) {
     if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
   };
   std::vector<Finding> ignored;
-  IniFile ini = CheckIni(FileIgnoringCase(medium, kIni), ignored);
+  IniFile ini = CheckIni(ConfigurationFile(medium, "ini"), ignored);
   for (const char* key : {"prerequisiterelativepath", "commonfolderrelativepath"}) {
     if (ini.product.count(key)) add(ini.product.at(key).value);
   }
-  fs::path xmlFile = FileIgnoringCase(medium, kXml);
-  if (xmlFile.empty()) return folders;
-  XmlText xml = DecodeXml(ReadBytes(xmlFile), ignored);
+  fs::path xmlFile = ConfigurationFile(medium, "xml");
   pugi::xml_document doc;
-  if (!xml.usable || !doc.load_buffer(xml.text.data(), xml.text.size(), pugi::parse_default, pugi::encoding_utf8)) {
-    return folders;
-  }
+  std::string text;
+  if (xmlFile.empty() || !LoadXml(xmlFile, "", doc, text, ignored)) return folders;
   for (const char* name : {"PrerequisiteRelativePath", "CommonFolderRelativePath"}) {
-    if (auto setting = XmlSetting(doc, xml.text, name)) add(setting->first);
+    if (auto setting = XmlSetting(doc, text, name)) add(setting->first);
   }
   return folders;
 }
 
 std::vector<Finding> FindConfigurationProblems(const fs::path& medium) {
   std::vector<Finding> findings;
-  fs::path iniFile = FileIgnoringCase(medium, kIni);
-  fs::path xmlFile = FileIgnoringCase(medium, kXml);
+  fs::path iniFile = ConfigurationFile(medium, "ini");
+  fs::path xmlFile = ConfigurationFile(medium, "xml");
   if (iniFile.empty() && xmlFile.empty()) {
     findings.push_back({Severity::Error, "no-configuration", "", 0, "",
-                        "the medium holds neither ruvuvara.ini nor ruvuvara.xml beside Setup.exe: setup shows "
-                        "\"Configuration file ... is not present\" and ends with 1619",
+                        "the medium holds neither ruvuvara.ini nor ruvuvara.xml (nor Setup.ini or Setup.xml) beside "
+                        "Setup.exe: setup shows \"Configuration file ... is not present\" and ends with 1619",
                         "put ruvuvara.ini or ruvuvara.xml in the medium's top folder"});
     return findings;
   }
+  const FileNames names{iniFile.empty() ? "ruvuvara.ini" : iniFile.filename().string(),
+                        xmlFile.empty() ? "ruvuvara.xml" : xmlFile.filename().string()};
   IniFile ini = CheckIni(iniFile, findings);
-  if (xmlFile.empty()) {
-    CheckFolderSettings(ini, nullptr, "", findings);
-    return findings;
-  }
-  XmlText xml = DecodeXml(ReadBytes(xmlFile), findings);
-  if (!xml.usable) return findings;
-  if (xml.text.find("<!DOCTYPE") != std::string::npos) {
-    findings.push_back({Severity::Error, "malformed-xml", kXml, LineAt(xml.text, static_cast<std::ptrdiff_t>(xml.text.find("<!DOCTYPE"))),
-                        "", "the file has a document type declaration, which the system's parser refuses: every xml "
-                        "setting reads as empty, no xml prerequisite is defined, and the run ends with 1619",
-                        "remove the <!DOCTYPE ...> declaration"});
-    return findings;
-  }
   pugi::xml_document doc;
-  pugi::xml_parse_result parsed =
-      doc.load_buffer(xml.text.data(), xml.text.size(), pugi::parse_default | pugi::parse_comments, pugi::encoding_utf8);
-  if (!parsed) {
-    findings.push_back({Severity::Error, "malformed-xml", kXml, LineAt(xml.text, parsed.offset), "",
-                        std::string("the file is not well-formed (") + parsed.description() + " at line " +
-                            std::to_string(LineAt(xml.text, parsed.offset)) + ", column " +
-                            std::to_string(ColumnAt(xml.text, parsed.offset)) +
-                            "): setup shows the format message, every xml setting reads as empty, no xml prerequisite "
-                            "is defined, and the run ends with 1619",
-                        "correct the file (an XML editor with docs/ruvuvara.xsd shows where)"});
+  std::string text;
+  if (xmlFile.empty()) {
+    CheckFolderSettings(ini, nullptr, "", names, findings);
     return findings;
   }
-  XmlChecker checker(xml.text, findings);
+  if (!LoadXml(xmlFile, names.xml, doc, text, findings)) return findings;
+  XmlChecker checker(text, names.xml, findings);
   std::size_t index = 0;
   for (const auto& found : doc.select_nodes("//Prerequisites//Prerequisite")) checker.CheckPrerequisite(found.node(), ++index);
-  for (const auto& found : doc.select_nodes("/Prerequisites/SupportedOperatingSystems")) {
-    checker.CheckSystems(found.node(), "SupportedOperatingSystems", false);
-  }
-  if (ini.exists) CompareForms(ini, doc, xml.text, findings);
-  CheckFolderSettings(ini, &doc, xml.text, findings);
+  checker.CheckProductSystems(doc);
+  if (ini.exists) CompareForms(ini, doc, text, names, findings);
+  CheckFolderSettings(ini, &doc, text, names, findings);
   return findings;
 }

@@ -16,3 +16,9 @@ std::vector<std::string> MediumFolders(const std::filesystem::path& medium);
 
 // The file `name` in `folder`, found ignoring case as Windows finds it; empty when absent.
 std::filesystem::path FileIgnoringCase(const std::filesystem::path& folder, const std::string& name);
+// The host path of a Windows path relative to `root` ("\\" or "/" between parts), each
+// part found ignoring case; empty when a part is missing or the path leaves `root`.
+std::filesystem::path PathIgnoringCase(const std::filesystem::path& root, const std::string& windowsPath);
+// The medium's ruvuvara.<extension>, or Setup.<extension> when that is not a file, as
+// setup looks for its configuration; empty when neither is there.
+std::filesystem::path ConfigurationFile(const std::filesystem::path& medium, const std::string& extension);

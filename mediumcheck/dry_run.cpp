@@ -8,10 +8,13 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <cctype>
+#include <cstdlib>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
+#include "config_findings.h"
 #include "medium_text.h"
 
 namespace fs = std::filesystem;
@@ -27,18 +30,22 @@ constexpr auto kRunTimeLimit = std::chrono::seconds(120);
 const char* const kSystemPrograms[] = {"msiexec.exe", "wusa.exe", "dism.exe", "cmd.exe", "shutdown.exe", "cscript.exe"};
 
 // The medium's tree under `to`: folders made, files hard-linked (symbolic links where the
-// file system cannot), so that the medium itself is never written.
+// file system cannot). Linked folders of the medium are followed, as Windows follows a
+// junction, up to a depth that a loop of links cannot pass.
 void LinkTree(const fs::path& from, const fs::path& to) {
+  constexpr int kDeepest = 64;
   fs::create_directories(to);
-  for (const auto& entry : fs::recursive_directory_iterator(from)) {
-    fs::path target = to / fs::relative(entry.path(), from);
-    std::error_code ec;
-    if (entry.is_directory()) {
+  auto entries = fs::recursive_directory_iterator(from, fs::directory_options::follow_directory_symlink);
+  for (auto it = fs::begin(entries); it != fs::end(entries); ++it) {
+    const fs::path target = to / it->path().lexically_relative(from);
+    if (it->is_directory()) {
       fs::create_directories(target);
+      if (it.depth() >= kDeepest) it.disable_recursion_pending();
       continue;
     }
-    fs::create_hard_link(entry.path(), target, ec);
-    if (ec) fs::create_symlink(fs::absolute(entry.path()), target);
+    std::error_code ec;
+    fs::create_hard_link(it->path(), target, ec);
+    if (ec) fs::create_symlink(fs::absolute(it->path()), target);
   }
 }
 
@@ -70,14 +77,19 @@ json ProfileFor(const MachineProfile& machine, const fs::path& hostC, const fs::
   if (!profile.contains("localTime")) profile["localTime"] = "2011-07-14T09:03:27";
   json& programs = profile["programs"];
   if (!programs.is_object()) programs = json::object();
-  for (const char* name : kSystemPrograms) {
-    if (!programs.contains(name)) programs[name] = {{"exitCode", 0}};
-  }
+  // Names as Windows compares them: a profile's "MSIEXEC.EXE" is msiexec.exe.
+  std::set<std::string> named;
+  for (const auto& [name, program] : programs.items()) named.insert(Lowered(name));
+  auto add = [&](const std::string& name) {
+    if (named.insert(Lowered(name)).second) programs[name] = {{"exitCode", 0}};
+  };
+  for (const char* name : kSystemPrograms) add(name);
   // Every program of the medium installs without error.
-  for (const auto& entry : fs::recursive_directory_iterator(medium)) {
-    if (!entry.is_regular_file() || !HasExtension(entry.path(), ".exe")) continue;
-    std::string path = MediumPath(fs::relative(entry.path(), medium));
-    if (!programs.contains(path)) programs[path] = {{"exitCode", 0}};
+  auto entries = fs::recursive_directory_iterator(medium, fs::directory_options::follow_directory_symlink);
+  for (auto it = fs::begin(entries); it != fs::end(entries); ++it) {
+    if (it->is_directory() && it.depth() >= 64) it.disable_recursion_pending();
+    if (!it->is_regular_file() || !HasExtension(it->path(), ".exe")) continue;
+    add(MediumPath(it->path().lexically_relative(medium)));
   }
   return profile;
 }
@@ -123,19 +135,28 @@ std::string ReadText(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Whether `line` opens with a "[MM/DD/YY HH:MM:SS] " stamp.
+bool HasStamp(const std::string& line) {
+  static const char kShape[] = "[00/00/00 00:00:00] ";
+  if (line.size() < sizeof kShape - 1) return false;
+  for (std::size_t i = 0; i + 1 < sizeof kShape; ++i) {
+    const bool digit = kShape[i] == '0';
+    if (digit ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
 // The entries of a UTF-16LE log, each without its "[date time] " stamp.
 std::vector<std::string> LogEntries(const fs::path& file) {
   std::string text = Utf16LeToUtf8(ReadText(file));
-  static const std::regex stamp(R"(^\[\d\d/\d\d/\d\d \d\d:\d\d:\d\d\] )");
   std::vector<std::string> entries;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find("\r\n", at);
     std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? text.size() : end + 2;
-    std::smatch m;
-    if (std::regex_search(line, m, stamp)) {
-      entries.push_back(m.suffix());
+    if (HasStamp(line)) {
+      entries.push_back(line.substr(20));
     } else if (!entries.empty()) {
       entries.back() += "\n" + line;  // a message with line breaks of its own
     }
@@ -151,14 +172,6 @@ bool SplitEntry(const std::string& entry, std::string& origin, std::string& mess
   origin = entry.substr(open + 3, close - open - 3);
   message = entry.substr(close + 2);
   return true;
-}
-
-PrerequisiteOutcome& OutcomeOf(MachineRun& run, const std::string& name) {
-  for (auto& outcome : run.prerequisites) {
-    if (outcome.name == name) return outcome;
-  }
-  run.prerequisites.push_back({name, PrerequisiteState::Present, ""});
-  return run.prerequisites.back();
 }
 
 // A command of the story: "Ran [c]: exit code N", "Started [c] without waiting for
@@ -188,55 +201,133 @@ std::optional<StartedCommand> CommandOfStory(const std::string& line) {
   return std::nullopt;
 }
 
-void ReadStory(const std::string& line, MachineRun& run) {
-  static const std::regex present(R"(^Prerequisite (.+) is present\.$)");
-  static const std::regex notHere(R"(^Prerequisite (.+) does not apply here: (.+)$)");
-  static const std::regex skipped(R"(^Prerequisite (.+) is skipped: (.+)$)");
-  static const std::regex found(R"(^Prerequisite (.+) was (found|not found) by (.*)\.$)");
-  static const std::regex installed(R"(^Prerequisite (.+): its installation step ended without error\.$)");
-  static const std::regex restart(R"(^Prerequisite (.+): its installation asks for a restart\.$)");
-  static const std::regex noEntry(R"(^No installer entry of prerequisite (.+) fits this machine (.*): nothing is installed\.$)");
-  static const std::regex failed(R"(^Prerequisite (.+) failed: ([\s\S]*)$)");
-  std::smatch m;
-  if (std::regex_match(line, m, notHere)) {
-    auto& o = OutcomeOf(run, m[1]);
-    o.state = PrerequisiteState::NotApplicable;
-    o.detail = m[2];
-  } else if (std::regex_match(line, m, skipped)) {
-    auto& o = OutcomeOf(run, m[1]);
-    o.state = PrerequisiteState::Skipped;
-    o.detail = m[2];
-  } else if (std::regex_match(line, m, found)) {
-    auto& o = OutcomeOf(run, m[1]);
-    o.detail = std::string(m[2]) + " by " + std::string(m[3]);
-    // Missing: its installation follows (a restart it starts may end the story here).
-    if (m[2] == "not found") o.state = PrerequisiteState::Installs;
-  } else if (std::regex_match(line, m, present)) {
-    auto& o = OutcomeOf(run, m[1]);
-    if (o.state != PrerequisiteState::NotApplicable) o.state = PrerequisiteState::Present;
-  } else if (std::regex_match(line, m, restart)) {
-    auto& o = OutcomeOf(run, m[1]);
-    o.state = PrerequisiteState::Installs;
-    o.detail = "installed; asks for a restart";
-  } else if (std::regex_match(line, m, noEntry)) {
-    auto& o = OutcomeOf(run, m[1]);
-    o.state = PrerequisiteState::NotApplicable;
-    o.detail = "no installer entry fits this machine " + std::string(m[2]);
-  } else if (std::regex_match(line, m, installed)) {
-    auto& o = OutcomeOf(run, m[1]);
-    if (o.state != PrerequisiteState::NotApplicable) o.state = PrerequisiteState::Installs;
-  } else if (std::regex_match(line, m, failed)) {
-    auto& o = OutcomeOf(run, m[1]);
-    std::string message = m[2];
-    // A checksum that does not match refuses the file rather than failing to install it.
-    o.state = message.find("has been changed since the medium was built") != std::string::npos
-                  ? PrerequisiteState::Refused
-                  : PrerequisiteState::Fails;
-    o.detail = message;
-  } else if (auto command = CommandOfStory(line)) {
-    run.commands.push_back(*command);
+std::string Flattened(std::string text) {
+  for (auto& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
   }
+  return text;
 }
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Reads the run's story and log, one entry at a time, into the run. Each prerequisite
+// gets its own outcome in the order the run came to it, so that two of one name (a
+// package for each architecture) stay apart. Plain text search only: a name may be
+// tens of thousands of characters long.
+class StoryReader {
+ public:
+  explicit StoryReader(MachineRun& run) : run_(run) {}
+
+  void Entry(const std::string& origin, const std::string& message) {
+    if (origin == "RunStory") {
+      Story(Flattened(message));
+      return;
+    }
+    const std::string flat = Flattened(message);
+    for (const char* opening : {"Installing prerequisite ", "Installing prerquisite "}) {
+      if (flat.rfind(opening, 0) == 0) {
+        PrerequisiteOutcome& o = Current(flat.substr(std::string(opening).size()), true);
+        o.state = PrerequisiteState::Installs;
+        commandsFor_ = o.name;
+      }
+    }
+    if (message == "Installing the product. ") productNext_ = true, commandsFor_ = "(the product)";
+  }
+
+ private:
+  void Story(const std::string& line) {
+    static const std::string kPrerequisite = "Prerequisite ";
+    if (auto command = CommandOfStory(line)) {
+      command->prerequisite = commandsFor_;
+      run_.commands.push_back(*command);
+      if (productNext_) run_.product = *command, productNext_ = false;
+      return;
+    }
+    static const std::string kNoEntry = "No installer entry of prerequisite ";
+    if (line.rfind(kNoEntry, 0) == 0) {
+      std::size_t end = line.find(" fits this machine ");
+      if (end == std::string::npos) return;
+      PrerequisiteOutcome& o = Current(line.substr(kNoEntry.size(), end - kNoEntry.size()), false);
+      o.state = PrerequisiteState::NotApplicable;
+      o.detail = "no installer entry fits this machine " +
+                 line.substr(end + 19, line.rfind(": nothing is installed.") - std::min(line.size(), end + 19));
+      return;
+    }
+    if (line.rfind(kPrerequisite, 0) != 0) return;
+    const std::string rest = line.substr(kPrerequisite.size());
+    std::size_t at = 0;
+    if ((at = rest.find(" does not apply here: ")) != std::string::npos) {
+      PrerequisiteOutcome& o = Begin(rest.substr(0, at));
+      o.state = PrerequisiteState::NotApplicable;
+      o.detail = rest.substr(at + 22);
+    } else if ((at = rest.find(" is skipped: ")) != std::string::npos) {
+      PrerequisiteOutcome& o = Begin(rest.substr(0, at));
+      o.state = PrerequisiteState::Skipped;
+      o.detail = rest.substr(at + 13);
+      open_ = false;
+    } else if (EndsWith(rest, ": its installation step ended without error.")) {
+      PrerequisiteOutcome& o = Current(rest.substr(0, rest.size() - 44), false);
+      if (o.state != PrerequisiteState::NotApplicable) o.state = PrerequisiteState::Installs;
+      open_ = false;
+    } else if (EndsWith(rest, ": its installation asks for a restart.")) {
+      PrerequisiteOutcome& o = Current(rest.substr(0, rest.size() - 38), false);
+      o.state = PrerequisiteState::Installs;
+      o.detail = "installed; asks for a restart";
+      open_ = false;
+    } else if ((at = rest.find(" failed: ")) != std::string::npos) {
+      PrerequisiteOutcome& o = Current(rest.substr(0, at), false);
+      std::string message = rest.substr(at + 9);
+      // A checksum that does not match refuses the file rather than failing to install it.
+      o.state = message.find("has been changed since the medium was built") != std::string::npos
+                    ? PrerequisiteState::Refused
+                    : PrerequisiteState::Fails;
+      o.detail = message;
+      open_ = false;
+    } else if (EndsWith(rest, " is present.")) {
+      PrerequisiteOutcome& o = Current(rest.substr(0, rest.size() - 12), true);
+      if (o.state != PrerequisiteState::NotApplicable) o.state = PrerequisiteState::Present;
+      open_ = false;
+    } else if ((at = rest.find(" was not found by ")) != std::string::npos) {
+      PrerequisiteOutcome& o = Begin(rest.substr(0, at));
+      // Missing: its installation follows (a restart it starts may end the story here).
+      o.state = PrerequisiteState::Installs;
+      o.detail = "not found by " + Trimmed(rest.substr(at + 18, rest.size() - at - 19));
+    } else if ((at = rest.find(" was found by ")) != std::string::npos) {
+      PrerequisiteOutcome& o = Begin(rest.substr(0, at));
+      o.detail = "found by " + Trimmed(rest.substr(at + 14, rest.size() - at - 15));
+    }
+  }
+
+  // A prerequisite the run has just come to.
+  PrerequisiteOutcome& Begin(const std::string& name) {
+    run_.prerequisites.push_back({name, PrerequisiteState::Present, ""});
+    open_ = true;
+    commandsFor_.clear();
+    return run_.prerequisites.back();
+  }
+
+  // The prerequisite the run is at, when `name` is its name (the log cuts long names, so
+  // a cut name counts); else, where `startsOne`, a new one, or the last of that name.
+  PrerequisiteOutcome& Current(const std::string& name, bool startsOne) {
+    if (open_ && !run_.prerequisites.empty()) {
+      PrerequisiteOutcome& last = run_.prerequisites.back();
+      if (last.name == name || (!name.empty() && last.name.rfind(name, 0) == 0)) return last;
+    }
+    if (!startsOne) {
+      for (auto it = run_.prerequisites.rbegin(); it != run_.prerequisites.rend(); ++it) {
+        if (it->name == name) return *it;
+      }
+    }
+    return Begin(name);
+  }
+
+  MachineRun& run_;
+  bool open_ = false;         // the last outcome may still change
+  bool productNext_ = false;  // the next command starts the product
+  std::string commandsFor_;   // whose installation the next command belongs to
+};
 
 }  // namespace
 
@@ -252,36 +343,31 @@ const char* StateName(PrerequisiteState state) {
   return "?";
 }
 
+namespace {
+
+// The parts of one run's log and journal.
+struct RunRecords {
+  std::vector<std::string> logEntries;    // "LEVEL: (origin) message", in order
+  std::vector<std::string> journalLines;  // one JSON object each
+};
+
 void ReadRunInto(const RunRecords& records, MachineRun& run) {
-  bool productNext = false;
-  std::string current;  // the prerequisite being installed
-  static const std::regex installing(R"(^Installing (?:prerequisite|prerquisite) (.*)$)");
+  StoryReader story(run);
   for (const auto& entry : records.logEntries) {
     std::string origin, message;
     if (!SplitEntry(entry, origin, message)) {
       run.logMessages.push_back(entry);
       continue;
     }
-    if (origin != "RunStory") {
-      run.logMessages.push_back(entry);
-      std::smatch installs;
-      if (std::regex_match(message, installs, installing)) {
-        current = installs[1];
-        OutcomeOf(run, current).state = PrerequisiteState::Installs;
+    if (origin != "RunStory") run.logMessages.push_back(entry);
+    static const std::string kEnding = "Setup is ending with exit code ";
+    if (origin == "ExitInstance" && message.rfind(kEnding, 0) == 0) {
+      std::size_t open = message.find(" (");
+      if (open != std::string::npos && EndsWith(message, ").")) {
+        run.exitMeaning = message.substr(open + 2, message.size() - open - 4);
       }
-      if (message == "Installing the product. ") productNext = true, current = "(the product)";
-      static const std::regex ending(R"(^Setup is ending with exit code (\d+) \((.*)\)\.$)");
-      std::smatch m;
-      if (origin == "ExitInstance" && std::regex_match(message, m, ending)) run.exitMeaning = m[2];
-      continue;
     }
-    std::size_t before = run.commands.size();
-    ReadStory(message, run);
-    if (run.commands.size() > before) run.commands.back().prerequisite = current;
-    if (productNext && run.commands.size() > before) {
-      run.product = run.commands.back();
-      productNext = false;
-    }
+    story.Entry(origin, message);
   }
   for (const auto& line : records.journalLines) {
     json event = json::parse(line, nullptr, false);
@@ -305,12 +391,19 @@ void ReadRunInto(const RunRecords& records, MachineRun& run) {
   }
 }
 
+}  // namespace
+
 MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine) {
   MachineRun run;
   run.id = machine.id;
   run.title = machine.title;
-  fs::path work = fs::temp_directory_path() / ("medium-check-" + std::to_string(getpid()) + "-" + machine.id);
-  fs::remove_all(work);
+  // A work folder of a name nobody can have chosen in advance.
+  std::string pattern = (fs::temp_directory_path() / "medium-check-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    run.problem = "cannot make a work folder in " + fs::temp_directory_path().string();
+    return run;
+  }
+  const fs::path work = pattern;
   try {
     fs::path hostC = work / "C";
     fs::create_directories(hostC / "Temp");
@@ -347,10 +440,8 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
     // quoted path handed to msiexec, wusa or cmd.
     for (auto& command : run.commands) {
       for (const auto& path : MediumPathsIn(command.commandLine, kMediumFolder)) {
-        fs::path host = mirror;
-        for (const auto& part : SplitPath(path)) host /= part;
-        std::error_code ec;
-        if (!fs::exists(host, ec)) command.missing.push_back(path);
+        // Found as the simulated machine finds it: each part ignoring case.
+        if (PathIgnoringCase(mirror, path).empty()) command.missing.push_back(path);
       }
       // msiexec and its kind start even when their package is absent, and then fail.
       if (command.missing.empty() || command.prerequisite.empty()) continue;

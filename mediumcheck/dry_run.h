@@ -16,17 +16,7 @@ struct DryRunSettings {
   std::vector<std::string> arguments;  // setup's arguments after /s
 };
 
-// Where the medium lies on the simulated machine.
-inline constexpr char kMediumFolder[] = "C:\\Medium\\";
-
 // Runs setup /s on `machine` with a copy of the medium's folder tree (files are linked,
 // never copied or changed). Each command gets the medium paths (relative, with
 // backslashes) that it names and the medium lacks.
 MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine);
-
-// The parts of one run's log and journal, parsed (exposed for the tests).
-struct RunRecords {
-  std::vector<std::string> logEntries;      // "LEVEL: (origin) message", in order
-  std::vector<std::string> journalLines;    // one JSON object each
-};
-void ReadRunInto(const RunRecords& records, MachineRun& run);

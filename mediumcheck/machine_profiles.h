@@ -9,6 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+// Where the medium lies on the simulated machines.
+inline constexpr char kMediumFolder[] = "C:\\Medium\\";
+
 struct MachineProfile {
   std::string id;
   std::string title;
@@ -18,5 +21,7 @@ struct MachineProfile {
 std::vector<MachineProfile> BuiltInMachines();
 
 // A machine profile file of the user's (docs/machine-profile.md), named after the file
-// unless its "title" member names it. Raises std::runtime_error when it cannot be read.
+// unless its "title" member names it. Raises std::runtime_error when it cannot be read,
+// and when it would write into the medium (a file, or a program's or package's effect,
+// in the medium's folder): the medium's files are the user's own.
 MachineProfile LoadMachineFile(const std::filesystem::path& file);

@@ -20,6 +20,30 @@ std::string Joined(const std::vector<std::string>& parts) {
 // later, restarting to resume, or a system the medium itself refuses.
 bool EndsWell(std::int64_t exitCode) { return exitCode == 0 || exitCode == 3010 || exitCode == 1641 || exitCode == 1633; }
 
+// The runs decide whether the system's parser takes ruvuvara.xml: a run that could not
+// use it logs the format message. Where the reading here disagrees, the runs are right.
+void AgreeWithTheRunsOnTheXmlFile(const CheckOptions& options, CheckResults& results) {
+  if (ConfigurationFile(options.medium, "xml").empty()) return;
+  bool read = false, refused = false;
+  for (const auto& run : results.runs) {
+    for (const auto& line : run.logMessages) {
+      refused = refused || line.find("is either not present or is not in the correct format") != std::string::npos;
+      read = read || line.find("Configuration xml file exists") != std::string::npos;
+    }
+  }
+  auto& findings = results.findings;
+  auto isParse = [](const Finding& f) { return f.code == "malformed-xml" || f.code == "encoding"; };
+  const bool foundHere = std::any_of(findings.begin(), findings.end(), isParse);
+  if (read && !refused && foundHere) {
+    findings.erase(std::remove_if(findings.begin(), findings.end(), isParse), findings.end());
+  } else if (refused && !foundHere) {
+    findings.push_back({Severity::Error, "malformed-xml", ConfigurationFile(options.medium, "xml").filename().string(), 0,
+                        "", "the system's parser refuses the file (the runs log the format message): every xml "
+                        "setting reads as empty, no xml prerequisite is defined, and the run ends with 1619",
+                        "correct the file (an XML editor with docs/ruvuvara.xsd shows where)"});
+  }
+}
+
 }  // namespace
 
 std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const std::vector<std::string>& folders) {
@@ -122,6 +146,7 @@ CheckResults CheckMedium(const CheckOptions& options, const std::function<void(c
     progress("dry run " + std::to_string(++step) + "/" + std::to_string(options.machines.size()) + ": " + machine.title);
     results.runs.push_back(DryRun(settings, machine));
   }
+  AgreeWithTheRunsOnTheXmlFile(options, results);
   auto fromRuns = FindingsOfRuns(results.runs, MediumFolders(options.medium));
   results.findings.insert(results.findings.end(), fromRuns.begin(), fromRuns.end());
   return results;

@@ -88,12 +88,13 @@ int main(int argc, char** argv) {
   }
 
   CheckResults results;
+  std::string report;
   try {
     results = CheckMedium(options, [](const std::string& line) { std::cerr << "medium-check: " << line << "\n"; });
+    report = format == "json" ? JsonReport(results) : format == "markdown" ? MarkdownReport(results) : TextReport(results);
   } catch (const std::exception& e) {
     return Refuse(e.what());
   }
-  std::string report = format == "json" ? JsonReport(results) : format == "markdown" ? MarkdownReport(results) : TextReport(results);
   if (output.empty()) {
     std::cout << report;
   } else {

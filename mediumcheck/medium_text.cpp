@@ -16,29 +16,6 @@ std::string Utf16LeToUtf8(const std::string& bytes) {
   return os::sim::ToUtf8(units);
 }
 
-bool IsUtf8(const std::string& bytes) {
-  const std::size_t n = bytes.size();
-  for (std::size_t i = 0; i < n;) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    std::size_t more = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      more = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3;
-    } else if (c >= 0x80) {
-      return false;
-    }
-    if (more > n - i - 1) return false;
-    for (std::size_t k = 1; k <= more; ++k) {
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += more + 1;
-  }
-  return true;
-}
-
 std::string Trimmed(const std::string& text) {
   const char* blanks = " \t\r\n";
   std::size_t first = text.find_first_not_of(blanks);
@@ -52,22 +29,15 @@ std::string Lowered(std::string text) {
 }
 
 std::vector<std::string> MediumPathsIn(const std::string& commandLine, const std::string& folder) {
-  std::vector<std::string> candidates;
-  // The program: quoted, or up to the first blank.
-  if (!commandLine.empty() && commandLine[0] != '"') candidates.push_back(commandLine.substr(0, commandLine.find(' ')));
-  for (std::size_t open = commandLine.find('"'); open != std::string::npos;) {
-    std::size_t close = commandLine.find('"', open + 1);
-    if (close == std::string::npos) break;
-    candidates.push_back(commandLine.substr(open + 1, close - open - 1));
-    open = commandLine.find('"', close + 1);
-  }
   std::vector<std::string> paths;
-  const std::string lowerFolder = Lowered(folder);
-  for (const auto& candidate : candidates) {
-    if (candidate.size() > folder.size() && Lowered(candidate.substr(0, folder.size())) == lowerFolder) {
-      std::string relative = candidate.substr(folder.size());
-      if (std::find(paths.begin(), paths.end(), relative) == paths.end()) paths.push_back(relative);
-    }
+  const std::string line = Lowered(commandLine), lowerFolder = Lowered(folder);
+  for (std::size_t at = line.find(lowerFolder); at != std::string::npos; at = line.find(lowerFolder, at + 1)) {
+    // A path in quotes runs to the closing quote, else to the next blank.
+    const bool quoted = at > 0 && commandLine[at - 1] == '"';
+    std::size_t end = commandLine.find(quoted ? '"' : ' ', at);
+    std::string relative = commandLine.substr(at + folder.size(), end == std::string::npos ? std::string::npos
+                                                                                           : end - at - folder.size());
+    if (!relative.empty() && std::find(paths.begin(), paths.end(), relative) == paths.end()) paths.push_back(relative);
   }
   return paths;
 }
@@ -76,7 +46,7 @@ std::vector<std::string> SplitPath(const std::string& path) {
   std::vector<std::string> parts;
   std::size_t at = 0;
   while (at <= path.size()) {
-    std::size_t end = path.find('\\', at);
+    std::size_t end = path.find_first_of("\\/", at);
     std::string part = path.substr(at, end == std::string::npos ? std::string::npos : end - at);
     if (!part.empty() && part != ".") parts.push_back(part);
     if (end == std::string::npos) break;

@@ -6,14 +6,13 @@
 
 // UTF-16LE bytes (a leading byte-order mark dropped) as UTF-8.
 std::string Utf16LeToUtf8(const std::string& bytes);
-// Whether `bytes` is well-formed UTF-8.
-bool IsUtf8(const std::string& bytes);
 std::string Trimmed(const std::string& text);
 std::string Lowered(std::string text);
 // The paths below `folder` (a Windows folder ending in a backslash) that a command line
-// names: its program and every double-quoted part, each relative to the folder.
+// names, each relative to the folder: a quoted one to its closing quote, another to the
+// next blank.
 std::vector<std::string> MediumPathsIn(const std::string& commandLine, const std::string& folder);
-// A Windows relative path's parts.
+// A Windows relative path's parts ("\\" or "/" between them).
 std::vector<std::string> SplitPath(const std::string& path);
 // The number of single-character edits that turn one text into the other.
 std::size_t EditDistance(const std::string& a, const std::string& b);

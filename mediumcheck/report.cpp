@@ -18,22 +18,45 @@ std::string Location(const Finding& f) {
   return at;
 }
 
+// A prerequisite of a run: its name, and which of that name it is (a package for each
+// architecture shares one name).
+struct RowKey {
+  std::string name;
+  int occurrence = 1;
+  bool operator==(const RowKey& other) const { return name == other.name && occurrence == other.occurrence; }
+};
+
+std::vector<RowKey> RowKeys(const MachineRun& run) {
+  std::vector<RowKey> keys;
+  for (const auto& outcome : run.prerequisites) {
+    int occurrence = 1 + static_cast<int>(std::count_if(keys.begin(), keys.end(),
+                                                        [&](const RowKey& k) { return k.name == outcome.name; }));
+    keys.push_back({outcome.name, occurrence});
+  }
+  return keys;
+}
+
+std::string Label(const RowKey& key) {
+  return key.occurrence == 1 ? key.name : key.name + " (" + std::to_string(key.occurrence) + ")";
+}
+
 // Every prerequisite any run saw, in the order they first appeared.
-std::vector<std::string> PrerequisiteNames(const CheckResults& results) {
-  std::vector<std::string> names;
+std::vector<RowKey> PrerequisiteRows(const CheckResults& results) {
+  std::vector<RowKey> rows;
   for (const auto& run : results.runs) {
-    for (const auto& outcome : run.prerequisites) {
-      if (std::find(names.begin(), names.end(), outcome.name) == names.end()) names.push_back(outcome.name);
+    for (const auto& key : RowKeys(run)) {
+      if (std::find(rows.begin(), rows.end(), key) == rows.end()) rows.push_back(key);
     }
   }
-  return names;
+  return rows;
 }
 
 // A prerequisite's state on one machine: "-" when the run never came to it.
-std::string Cell(const MachineRun& run, const std::string& name) {
+std::string Cell(const MachineRun& run, const RowKey& row) {
   if (!run.ran) return "no run";
-  for (const auto& outcome : run.prerequisites) {
-    if (outcome.name == name) return StateName(outcome.state);
+  const auto keys = RowKeys(run);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == row) return StateName(run.prerequisites[i].state);
   }
   return run.exitCode == 1633 ? "refused" : "-";
 }
@@ -91,9 +114,9 @@ std::vector<std::vector<std::string>> MatrixRows(const CheckResults& results) {
   std::vector<std::string> header = {"prerequisite"};
   for (const auto& run : results.runs) header.push_back(run.id);
   rows.push_back(header);
-  for (const auto& name : PrerequisiteNames(results)) {
-    std::vector<std::string> row = {name};
-    for (const auto& run : results.runs) row.push_back(Cell(run, name));
+  for (const auto& key : PrerequisiteRows(results)) {
+    std::vector<std::string> row = {Label(key)};
+    for (const auto& run : results.runs) row.push_back(Cell(run, key));
     rows.push_back(row);
   }
   std::vector<std::string> exits = {"(exit code)"};
@@ -207,9 +230,10 @@ std::string JsonReport(const CheckResults& results) {
     report["machines"].push_back(machine);
   }
   json matrix = json::object();
-  for (const auto& name : PrerequisiteNames(results)) {
-    for (const auto& run : results.runs) matrix[name][run.id] = Cell(run, name);
+  for (const auto& key : PrerequisiteRows(results)) {
+    for (const auto& run : results.runs) matrix[Label(key)][run.id] = Cell(run, key);
   }
   report["matrix"] = matrix;
-  return report.dump(2) + "\n";
+  // Texts the medium gave that are not UTF-8 come through with replacement characters.
+  return report.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

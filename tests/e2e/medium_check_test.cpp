@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,6 +53,10 @@ CheckRun Check(const std::string& arguments) {
 json CheckJson(const fs::path& medium, const std::string& more = "") {
   CheckRun run = Check("'" + medium.string() + "' --format json " + more);
   json report = json::parse(run.out, nullptr, false);
+  if (report.is_discarded()) {
+    ADD_FAILURE() << "the report is no JSON: " << run.err;
+    report = json::object();
+  }
   report["exitCode"] = run.exitCode;
   return report;
 }
@@ -60,7 +65,11 @@ const json& Machine(const json& report, const std::string& id) {
   for (const auto& machine : report["machines"]) {
     if (machine["id"] == id) return machine;
   }
-  static const json kNone;
+  // A machine with every member empty, so that the checks after this one fail and
+  // the cases after it still run.
+  static const json kNone = {{"exitCode", nullptr},   {"title", nullptr},       {"prerequisites", json::array()},
+                             {"commands", json::array()}, {"product", {{"commandLine", nullptr}}},
+                             {"restart", {{"asked", nullptr}}}, {"log", json::array({nullptr})}};
   ADD_FAILURE() << "no machine " << id;
   return kNone;
 }
@@ -118,8 +127,11 @@ TEST(MediumCheck, TheDryRunOnWindows7x64MatchesWhatTheWindowsBuildDoes) {
   json report = CheckJson(RUVUVARA_SAMPLE_MEDIUM);
   std::vector<std::string> seen;
   const json& seven = Machine(report, "7-sp1-x64");
+  // Missing as the Windows side reads it: the search did not find it.
   for (const auto& p : seven["prerequisites"]) {
-    if (p["state"] != "present") seen.push_back("missing: " + p["name"].get<std::string>());
+    if (p["detail"].get<std::string>().rfind("not found by ", 0) == 0) {
+      seen.push_back("missing: " + p["name"].get<std::string>());
+    }
   }
   for (const auto& command : Commands(seven)) seen.push_back("runs: " + command);
   std::vector<std::string> expected;
@@ -295,6 +307,216 @@ TEST(MediumCheck, WriteHashesFillsTheChecksumsThatTheRunsThenAccept) {
   EXPECT_FALSE(Has(FindingKeys(report), "changed-installer ruvuvara.xml"));
   EXPECT_EQ(report["matrix"]["Changed Tool"]["7-sp1-x86"], "installs");
   fs::remove_all(medium);
+}
+
+// A copy of the sample medium to change.
+fs::path SampleCopy(const std::string& name) {
+  fs::path medium = Scratch(name);
+  fs::copy(RUVUVARA_SAMPLE_MEDIUM, medium, fs::copy_options::recursive);
+  return medium;
+}
+
+void Replace(const fs::path& file, const std::string& from, const std::string& to) {
+  std::string text = ReadFile(file);
+  std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string Utf16Le(const std::string& ascii) {
+  std::string bytes = "\xFF\xFE";
+  for (char c : ascii) bytes += std::string{c, '\0'};
+  return bytes;
+}
+
+// Media that setup reads without trouble, written in ways a careless checker misreads:
+// none may give a finding, and every run ends as on the sample medium.
+TEST(MediumCheck, CorrectMediaWrittenInUnusualWaysGiveNoFinding) {
+  const fs::path sampleXml = "ruvuvara.xml";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    const char* warning = nullptr;  // the one finding the case may give
+  } cases[] = {
+      {"blanks around the equals sign", [](const fs::path& m) { Replace(m / "ruvuvara.ini", "1=msxml6", "1 = msxml6"); }},
+      {"a second [Prerequisites] section, never read",
+       [](const fs::path& m) { std::ofstream(m / "ruvuvara.ini", std::ios::app) << "\n[Prerequisites]\n2=old_thing\n"; },
+       "section-repeated"},
+      {"an ANSI ini naming the product as the xml does",
+       [](const fs::path& m) {
+         Replace(m / "ruvuvara.ini", "DisplayName=Sample Product", "DisplayName=Sample Product f\xFCr B\xFCros");
+         Replace(m / "ruvuvara.xml", "<DisplayName>Sample Product</DisplayName>",
+                 "<DisplayName>Sample Product f\xC3\xBCr B\xC3\xBCros</DisplayName>");
+       }},
+      {"the configuration under the program's own name",
+       [](const fs::path& m) {
+         fs::rename(m / "ruvuvara.xml", m / "Setup.xml");
+         fs::rename(m / "ruvuvara.ini", m / "Setup.ini");
+       }},
+      {"UTF-16 without a byte-order mark",
+       [](const fs::path& m) {
+         std::string text = ReadFile(m / "ruvuvara.xml");
+         Replace(m / "ruvuvara.xml", "encoding=\"utf-8\"", "encoding=\"utf-16\"");
+         text = ReadFile(m / "ruvuvara.xml");
+         std::ofstream(m / "ruvuvara.xml", std::ios::binary) << Utf16Le(text).substr(2);
+       }},
+      {"windows-1252 with a byte that code page leaves undefined",
+       [](const fs::path& m) {
+         Replace(m / "ruvuvara.xml", "encoding=\"utf-8\"", "encoding=\"windows-1252\"");
+         Replace(m / "ruvuvara.xml", "The run-time the sample product needs.", "The run-time \x81 needs.");
+       }},
+      {"a comment that mentions a document type",
+       [](const fs::path& m) { Replace(m / "ruvuvara.xml", "<Prerequisites>", "<Prerequisites><!-- no <!DOCTYPE here -->"); }},
+      {"a setting written twice: the last one counts",
+       [](const fs::path& m) {
+         Replace(m / "ruvuvara.xml", "<InstallationPath>SampleProduct.msi</InstallationPath>",
+                 "<InstallationPath></InstallationPath><InstallationPath>SampleProduct.msi</InstallationPath>");
+       }},
+      {"a key check whose Root, Condition and Type do not count",
+       [](const fs::path& m) {
+         Replace(m / "ruvuvara.xml", "<RegKeys>",
+                 "<RegKeys><RegKey><Root>HKLM</Root><Key>SOFTWARE\\Other</Key><Condition>exists</Condition></RegKey>");
+       }},
+      {"a commented list of 20 supported systems",
+       [](const fs::path& m) {
+         std::string systems = "<SupportedOperatingSystems><!-- every system -->";
+         for (int i = 0; i < 20; ++i) {
+           systems += "<OperatingSystem><Name>S</Name><MajorVersion>5</MajorVersion><MinorVersion>0</MinorVersion>"
+                      "<Condition>GEQ</Condition></OperatingSystem>";
+         }
+         Replace(m / "ruvuvara.xml", "<Product>", systems + "</SupportedOperatingSystems><Product>");
+       }},
+      {"folders written with forward slashes",
+       [](const fs::path& m) {
+         Replace(m / "ruvuvara.xml", "<PrerequisiteRelativePath>prerequisites\\", "<PrerequisiteRelativePath>prerequisites/");
+         Replace(m / "ruvuvara.ini", "PrerequisiteRelativePath=prerequisites\\", "PrerequisiteRelativePath=prerequisites/");
+       }},
+      {"installer files in upper case, as on many discs",
+       [](const fs::path& m) {
+         fs::rename(m / "prerequisites" / "SampleRuntime.msi", m / "prerequisites" / "SAMPLERUNTIME.MSI");
+         fs::rename(m / "prerequisites", m / "PREREQUISITES");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path medium = SampleCopy("unusual");
+    c.change(medium);
+    json report = CheckJson(medium);
+    if (!report.contains("machines")) continue;  // reported: no JSON
+    EXPECT_EQ(report["exitCode"], 0);
+    std::vector<std::string> codes;
+    for (const auto& f : report["findings"]) codes.push_back(f["code"]);
+    EXPECT_EQ(codes, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{})
+        << report["findings"].dump(2);
+    EXPECT_EQ(Machine(report, "7-sp1-x64")["exitCode"], 0);
+    EXPECT_EQ(report["matrix"]["Sample Runtime"]["7-sp1-x64"], "installs");
+    fs::remove_all(medium);
+  }
+}
+
+// What a medium holds and a machine profile says may be odd; medium-check still ends
+// with a report and never writes into the medium.
+TEST(MediumCheck, OddMediaAndProfilesNeitherStopTheCheckNorTouchTheMedium) {
+  // An ANSI ini with a character outside UTF-8: the JSON report still comes.
+  fs::path ansi = SampleCopy("ansi");
+  Replace(ansi / "ruvuvara.ini", "DisplayName=Sample Product", "DisplayName=Caf\xE9");
+  json report = CheckJson(ansi);
+  EXPECT_NE(report["exitCode"], 134) << "no abort";
+  EXPECT_TRUE(report.contains("findings"));
+  fs::remove_all(ansi);
+
+  // A prerequisite's name so long that a backtracking reader would overflow its stack.
+  fs::path longName = SampleCopy("long-name");
+  Replace(longName / "ruvuvara.xml", "<Name>Sample Runtime</Name>", "<Name>" + std::string(40000, 'n') + "</Name>");
+  report = CheckJson(longName);
+  EXPECT_EQ(report["exitCode"], 0);
+  fs::remove_all(longName);
+
+  // A folder of the medium that is a link to a folder elsewhere.
+  fs::path linked = SampleCopy("linked");
+  fs::path pool = Scratch("pool");
+  fs::rename(linked / "prerequisites", pool / "prerequisites");
+  fs::create_directory_symlink(pool / "prerequisites", linked / "prerequisites");
+  report = CheckJson(linked);
+  EXPECT_EQ(report["exitCode"], 0) << report["findings"].dump(2);
+  fs::remove_all(linked);
+  fs::remove_all(pool);
+
+  // A profile that would write over a file of the medium is refused before any run.
+  fs::path medium = SampleCopy("untouched");
+  const std::string before = ReadFile(medium / "SampleProduct.msi");
+  fs::path dir = Scratch("writer");
+  std::ofstream(dir / "writer.json") << R"({ "windows": "7-sp1",
+    "programs": { "msiexec.exe": { "effects": [ { "createFile": "C:\\Medium\\SampleProduct.msi" } ] } } })";
+  CheckRun refused = Check("'" + medium.string() + "' --machine '" + (dir / "writer.json").string() + "'");
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("C:\\Medium\\SampleProduct.msi"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadFile(medium / "SampleProduct.msi"), before);
+  fs::remove_all(dir);
+  fs::remove_all(medium);
+}
+
+// Prerequisites that share a name (a package for each architecture), a name written
+// over two lines, and a batch installer the medium lacks.
+TEST(MediumCheck, EachPrerequisiteOfARunIsToldApart) {
+  fs::path medium = SampleCopy("names");
+  const std::string variant = "<Prerequisite><Name>Twin</Name><SearchMechanism>REGISTRYCHECK</SearchMechanism>"
+                              "<OSArch>ARCH</OSArch><RegKeys><RegKey><Root>HKEY_LOCAL_MACHINE</Root>"
+                              "<Key>SOFTWARE\\Twin</Key></RegKey></RegKeys><Installers><Installer>"
+                              "<Path>prerequisites\\SampleTools.msi</Path></Installer></Installers></Prerequisite>";
+  std::string twins = variant;
+  twins.replace(twins.find("ARCH"), 4, "x86");
+  std::string x64 = variant;
+  x64.replace(x64.find("ARCH"), 4, "x64");
+  Replace(medium / "ruvuvara.xml", "</Prerequisites>",
+          twins + x64 +
+              "<Prerequisite><Name>Two\n  Lines</Name><SearchMechanism>REGISTRYCHECK</SearchMechanism><RegKeys><RegKey>"
+              "<Root>HKEY_LOCAL_MACHINE</Root><Key>SOFTWARE\\Batch</Key></RegKey></RegKeys><Installers><Installer>"
+              "<Path>tools\\install.bat</Path></Installer></Installers></Prerequisite></Prerequisites>");
+  json report = CheckJson(medium);
+  std::vector<std::string> names;
+  for (const auto& p : Machine(report, "7-sp1-x86")["prerequisites"]) names.push_back(p["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"Microsoft XML Core Services (MSXML) 6", "Sample Runtime", "Sample Tools",
+                                             "Twin", "Twin", "Two   Lines"}))
+      << "a line break in a name reads as a blank";
+  const json& x86Run = Machine(report, "7-sp1-x86")["prerequisites"];
+  EXPECT_EQ(x86Run[3]["state"], "installs") << "the x86 package runs on x86";
+  EXPECT_EQ(x86Run[4]["state"], "not applicable");
+  EXPECT_EQ(x86Run[5]["state"], "fails") << "its batch file is not on the medium";
+  EXPECT_TRUE(Has(FindingKeys(report), R"(missing-installer prerequisites\tools\install.bat)"));
+  fs::remove_all(medium);
+}
+
+// --write-hashes changes nothing of the file but the checksums: its encoding, byte-order
+// mark, declaration, comments, line breaks and references stay as they were.
+TEST(MediumCheck, WriteHashesChangesOnlyTheChecksums) {
+  const std::string digest = "7fd23b64d01255926281b7b00fe6bed510a8dc149a9798fcaf5b95da755cc070";
+  const std::string entry = "<Installer><Path>tool.exe</Path></Installer>";
+  const std::string body = "<!-- a medium -->\r\n<Prerequisites>\r\n  <Prerequisite><Name>Caf&#xE9; &apos;Tool&apos;</Name>"
+                           "<SearchMechanism>REGISTRYCHECK</SearchMechanism><RegKeys><RegKey><Root>HKEY_LOCAL_MACHINE"
+                           "</Root><Key>SOFTWARE\\Tool</Key></RegKey></RegKeys>\r\n  <Installers>" +
+                           entry + "</Installers></Prerequisite>\r\n</Prerequisites>\r\n";
+  const std::string hashed = "<Installer><Path>tool.exe</Path><Sha256>" + digest + "</Sha256></Installer>";
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> encode;
+  } cases[] = {
+      {"UTF-8 without declaration", [](const std::string& t) { return t; }},
+      {"UTF-8 with a byte-order mark", [](const std::string& t) { return "\xEF\xBB\xBF<?xml version='1.0'?>\r\n" + t; }},
+      {"UTF-16 with a byte-order mark", [](const std::string& t) { return Utf16Le("<?xml version=\"1.0\" encoding=\"utf-16\"?>" + t); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path medium = Scratch("preserve");
+    fs::copy_file(kFixtures / "incomplete" / "prerequisites" / "tool.exe", medium / "tool.exe");
+    std::ofstream(medium / "ruvuvara.xml", std::ios::binary) << c.encode(body);
+    json report = CheckJson(medium, "--write-hashes");
+    std::string expected = body;
+    expected.replace(expected.find(entry), entry.size(), hashed);
+    EXPECT_EQ(ReadFile(medium / "ruvuvara.xml"), c.encode(expected));
+    fs::remove_all(medium);
+  }
 }
 
 }  // namespace
