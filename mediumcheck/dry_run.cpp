@@ -32,18 +32,23 @@ const char* const kSystemPrograms[] = {"msiexec.exe", "wusa.exe", "dism.exe", "c
 // The medium's tree under `to`: folders made, files hard-linked (symbolic links where the
 // file system cannot). Linked folders of the medium are followed, as Windows follows a
 // junction, up to a depth that a loop of links cannot pass.
-void LinkTree(const fs::path& from, const fs::path& to) {
+void LinkTree(const fs::path& from, const fs::path& to, const fs::path& work) {
   constexpr int kDeepest = 64;
   fs::create_directories(to);
   auto entries = fs::recursive_directory_iterator(from, fs::directory_options::follow_directory_symlink);
   for (auto it = fs::begin(entries); it != fs::end(entries); ++it) {
+    std::error_code ec;
+    // A medium that holds the temporary folder holds this run's own work folder too.
+    if (fs::equivalent(it->path(), work, ec)) {
+      it.disable_recursion_pending();
+      continue;
+    }
     const fs::path target = to / it->path().lexically_relative(from);
     if (it->is_directory()) {
       fs::create_directories(target);
       if (it.depth() >= kDeepest) it.disable_recursion_pending();
       continue;
     }
-    std::error_code ec;
     fs::create_hard_link(it->path(), target, ec);
     if (ec) fs::create_symlink(fs::absolute(it->path()), target);
   }
@@ -410,9 +415,9 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
     fs::create_directories(hostC / "Windows" / "System32");
     fs::create_directories(hostC / "Windows" / "SysWOW64");
     fs::path mirror = hostC / "Medium";
-    LinkTree(settings.medium, mirror);
+    LinkTree(settings.medium, mirror, work);
     if (!fs::exists(mirror / "Setup.exe")) std::ofstream(mirror / "Setup.exe") << "";
-    std::ofstream(work / "machine.json") << ProfileFor(machine, hostC, settings.medium).dump(2);
+    std::ofstream(work / "machine.json") << ProfileFor(machine, hostC, mirror).dump(2);
     std::vector<std::string> arguments = {"/s"};
     arguments.insert(arguments.end(), settings.arguments.begin(), settings.arguments.end());
     int status = RunSetupProgram(settings.setupProgram, arguments, work / "machine.json", work / "journal.jsonl",

@@ -197,6 +197,8 @@ TEST(MediumCheck, AFileTheParserRefusesIsNamedWithItsPlace) {
   } cases[] = {
       {"malformed", "malformed-xml ruvuvara.xml:5", "line 5, column 5"},
       {"wrong-encoding", "encoding ruvuvara.xml:4", "not UTF-8"},
+      // Well-formed for a lenient parser; the runs show that the system's parser is not.
+      {"undefined-entity", "malformed-xml ruvuvara.xml", "the runs log the format message"},
   };
   for (const auto& c : cases) {
     json report = CheckJson(kFixtures / c.medium);
