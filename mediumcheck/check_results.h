@@ -36,6 +36,7 @@ struct StartedCommand {
   bool started = true;
   std::string result;  // "exit code 0", "not waited for", "error 2 (...)", "result 0"
   std::string prerequisite;          // whose installation started it; "" before any
+  int outcome = -1;                  // that prerequisite's place in MachineRun::prerequisites
   std::vector<std::string> missing;  // medium files it names that the medium lacks
 };
 

@@ -132,12 +132,14 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
     }
     if (section != "prerequisites" || trimmed[0] == ';') continue;
     prerequisitesSize += CharacterCount(trimmed) + 1;
-    if (prerequisitesSize > kPrerequisitesSectionCapacity && !reportedFull) {
+    if (reportedFull) continue;  // setup never reads the lines after the overflow
+    if (prerequisitesSize > kPrerequisitesSectionCapacity) {
       reportedFull = true;
       findings.push_back({Severity::Error, "section-too-long", name, number, "[Prerequisites]",
                           "the section does not fit its 32,767-character buffer from this line on: the line is cut "
                           "and the lines after it are not read",
                           "shorten the section (fewer or shorter lines)"});
+      continue;  // what is left of the line is cut somewhere: its name cannot be judged
     }
     std::string identifier;
     if (equals != std::string::npos) {

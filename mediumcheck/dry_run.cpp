@@ -1,10 +1,12 @@
 #include "dry_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -29,29 +31,48 @@ constexpr auto kRunTimeLimit = std::chrono::seconds(120);
 // Programs of the system folder that setup may start.
 const char* const kSystemPrograms[] = {"msiexec.exe", "wusa.exe", "dism.exe", "cmd.exe", "shutdown.exe", "cscript.exe"};
 
-// The medium's tree under `to`: folders made, files hard-linked (symbolic links where the
-// file system cannot). Linked folders of the medium are followed, as Windows follows a
-// junction, up to a depth that a loop of links cannot pass.
-void LinkTree(const fs::path& from, const fs::path& to, const fs::path& work) {
-  constexpr int kDeepest = 64;
+// The medium's tree under `to`, with folders made and files hard-linked (symbolic links
+// where the file system cannot), or copied where `copy` says so: a profile whose
+// programs write files could otherwise write through a link into the medium. Linked
+// folders and files of the medium are followed, as Windows follows a junction; a folder
+// reached twice (a loop of links) is entered once. `work` (this run's own folder, when
+// the medium holds the temporary folder) is left out.
+void MirrorTree(const fs::path& from, const fs::path& to, const fs::path& work, bool copy,
+                std::set<std::pair<dev_t, ino_t>>& entered) {
+  struct stat folder {};
+  if (stat(from.c_str(), &folder) != 0 || !entered.insert({folder.st_dev, folder.st_ino}).second) return;
   fs::create_directories(to);
-  auto entries = fs::recursive_directory_iterator(from, fs::directory_options::follow_directory_symlink);
-  for (auto it = fs::begin(entries); it != fs::end(entries); ++it) {
+  for (const auto& entry : fs::directory_iterator(from)) {
     std::error_code ec;
-    // A medium that holds the temporary folder holds this run's own work folder too.
-    if (fs::equivalent(it->path(), work, ec)) {
-      it.disable_recursion_pending();
+    if (fs::equivalent(entry.path(), work, ec)) continue;
+    const fs::path target = to / entry.path().filename();
+    if (entry.is_directory(ec)) {
+      MirrorTree(entry.path(), target, work, copy, entered);
       continue;
     }
-    const fs::path target = to / it->path().lexically_relative(from);
-    if (it->is_directory()) {
-      fs::create_directories(target);
-      if (it.depth() >= kDeepest) it.disable_recursion_pending();
+    if (!entry.is_regular_file(ec)) continue;
+    const fs::path source = fs::canonical(entry.path());
+    if (copy) {
+      fs::copy_file(source, target);
       continue;
     }
-    fs::create_hard_link(it->path(), target, ec);
-    if (ec) fs::create_symlink(fs::absolute(it->path()), target);
+    fs::create_hard_link(source, target, ec);
+    if (ec) fs::create_symlink(source, target);
   }
+}
+
+// Whether a profile makes the simulated machine write files: files of its own, shares,
+// or programs and packages with effects.
+bool ProfileWritesFiles(const json& profile) {
+  auto has = [&](const char* member) { return profile.contains(member) && !profile[member].empty(); };
+  if (has("files") || has("shares")) return true;
+  for (const char* section : {"programs", "packages"}) {
+    if (!profile.contains(section) || !profile[section].is_object()) continue;
+    for (const auto& [name, entry] : profile[section].items()) {
+      if (entry.is_object() && entry.contains("effects") && !entry["effects"].empty()) return true;
+    }
+  }
+  return false;
 }
 
 // Windows path of a medium file, from its path relative to the medium folder.
@@ -72,7 +93,7 @@ bool HasExtension(const fs::path& file, const char* extension) {
   return ext == extension;
 }
 
-json ProfileFor(const MachineProfile& machine, const fs::path& hostC, const fs::path& medium) {
+json ProfileFor(const MachineProfile& machine, const fs::path& hostC, const fs::path& mirror) {
   json profile = machine.profile;
   profile["drives"] = {{"C", hostC.string()}};
   profile["tempPath"] = "C:\\Temp\\";
@@ -89,12 +110,11 @@ json ProfileFor(const MachineProfile& machine, const fs::path& hostC, const fs::
     if (named.insert(Lowered(name)).second) programs[name] = {{"exitCode", 0}};
   };
   for (const char* name : kSystemPrograms) add(name);
-  // Every program of the medium installs without error.
-  auto entries = fs::recursive_directory_iterator(medium, fs::directory_options::follow_directory_symlink);
-  for (auto it = fs::begin(entries); it != fs::end(entries); ++it) {
-    if (it->is_directory() && it.depth() >= 64) it.disable_recursion_pending();
-    if (!it->is_regular_file() || !HasExtension(it->path(), ".exe")) continue;
-    add(MediumPath(it->path().lexically_relative(medium)));
+  // Every program of the medium (its mirror, where links are followed already) installs
+  // without error.
+  for (const auto& entry : fs::recursive_directory_iterator(mirror)) {
+    if (!entry.is_regular_file() || !HasExtension(entry.path(), ".exe")) continue;
+    add(MediumPath(entry.path().lexically_relative(mirror)));
   }
   return profile;
 }
@@ -236,9 +256,14 @@ class StoryReader {
         PrerequisiteOutcome& o = Current(flat.substr(std::string(opening).size()), true);
         o.state = PrerequisiteState::Installs;
         commandsFor_ = o.name;
+        commandsForIndex_ = static_cast<int>(&o - run_.prerequisites.data());
       }
     }
-    if (message == "Installing the product. ") productNext_ = true, commandsFor_ = "(the product)";
+    if (message == "Installing the product. ") {
+      productNext_ = true;
+      commandsFor_ = "(the product)";
+      commandsForIndex_ = -1;
+    }
   }
 
  private:
@@ -246,6 +271,7 @@ class StoryReader {
     static const std::string kPrerequisite = "Prerequisite ";
     if (auto command = CommandOfStory(line)) {
       command->prerequisite = commandsFor_;
+      command->outcome = commandsForIndex_;
       run_.commands.push_back(*command);
       if (productNext_) run_.product = *command, productNext_ = false;
       return;
@@ -309,7 +335,8 @@ class StoryReader {
   PrerequisiteOutcome& Begin(const std::string& name) {
     run_.prerequisites.push_back({name, PrerequisiteState::Present, ""});
     open_ = true;
-    commandsFor_.clear();
+    commandsFor_ = name;
+    commandsForIndex_ = static_cast<int>(run_.prerequisites.size()) - 1;
     return run_.prerequisites.back();
   }
 
@@ -332,6 +359,7 @@ class StoryReader {
   bool open_ = false;         // the last outcome may still change
   bool productNext_ = false;  // the next command starts the product
   std::string commandsFor_;   // whose installation the next command belongs to
+  int commandsForIndex_ = -1;  // and its place among the run's prerequisites
 };
 
 }  // namespace
@@ -415,7 +443,26 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
     fs::create_directories(hostC / "Windows" / "System32");
     fs::create_directories(hostC / "Windows" / "SysWOW64");
     fs::path mirror = hostC / "Medium";
-    LinkTree(settings.medium, mirror, work);
+    // A share of the profile that lies in the medium would let the run write there.
+    if (machine.profile.contains("shares") && machine.profile["shares"].is_object()) {
+      const fs::path medium = fs::canonical(settings.medium);
+      for (const auto& [name, share] : machine.profile["shares"].items()) {
+        const json& folder = share.is_object() ? share.value("folder", json()) : share;
+        if (!folder.is_string()) continue;
+        std::error_code ec;
+        fs::path host = fs::weakly_canonical(folder.get<std::string>(), ec);
+        auto within = [](const fs::path& inner, const fs::path& outer) {
+          auto [end, unused] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+          return end == outer.end();
+        };
+        if (within(host, medium) || within(medium, host)) {
+          throw std::runtime_error("the profile's share " + name + " lies in the medium's own folder, where the run "
+                                   "could write; map it to a folder of its own");
+        }
+      }
+    }
+    std::set<std::pair<dev_t, ino_t>> entered;
+    MirrorTree(settings.medium, mirror, work, ProfileWritesFiles(machine.profile), entered);
     if (!fs::exists(mirror / "Setup.exe")) std::ofstream(mirror / "Setup.exe") << "";
     std::ofstream(work / "machine.json") << ProfileFor(machine, hostC, mirror).dump(2);
     std::vector<std::string> arguments = {"/s"};
@@ -449,12 +496,14 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
         if (PathIgnoringCase(mirror, path).empty()) command.missing.push_back(path);
       }
       // msiexec and its kind start even when their package is absent, and then fail.
-      if (command.missing.empty() || command.prerequisite.empty()) continue;
-      for (auto& outcome : run.prerequisites) {
-        if (outcome.name == command.prerequisite && outcome.state == PrerequisiteState::Installs) {
-          outcome.state = PrerequisiteState::Fails;
-          outcome.detail = "the medium lacks " + command.missing.front();
-        }
+      if (command.missing.empty() || command.outcome < 0 ||
+          command.outcome >= static_cast<int>(run.prerequisites.size())) {
+        continue;
+      }
+      PrerequisiteOutcome& outcome = run.prerequisites[static_cast<std::size_t>(command.outcome)];
+      if (outcome.state == PrerequisiteState::Installs) {
+        outcome.state = PrerequisiteState::Fails;
+        outcome.detail = "the medium lacks " + command.missing.front();
       }
     }
   } catch (const std::exception& e) {

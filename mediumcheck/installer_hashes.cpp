@@ -38,12 +38,29 @@ struct Edit {
   std::string text;
 };
 
+// The '>' that ends the tag opened before `from`, past quoted attribute values.
+std::size_t EndOfTag(const std::string& text, std::size_t from) {
+  char quote = 0;
+  for (std::size_t at = from; at < text.size(); ++at) {
+    const char c = text[at];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return at;
+    }
+  }
+  return std::string::npos;
+}
+
 // The edit that gives `installer` the digest: the text of its Sha256 element replaced,
-// or a new element after its Path element. Offsets are those of `text`.
+// or a new element after its Path element. Offsets are those of `text`; the caller
+// checks the result by reading it again.
 std::optional<Edit> DigestEdit(const std::string& text, const pugi::xml_node& installer, const std::string& digest) {
   pugi::xml_node sha = LastChild(installer, "Sha256");
   if (sha) {
-    std::size_t open = text.find('>', static_cast<std::size_t>(sha.offset_debug()));
+    std::size_t open = EndOfTag(text, static_cast<std::size_t>(sha.offset_debug()));
     if (open == std::string::npos) return std::nullopt;
     if (text[open - 1] == '/') {  // <Sha256/>
       std::size_t begin = text.rfind('<', open);
@@ -56,9 +73,39 @@ std::optional<Edit> DigestEdit(const std::string& text, const pugi::xml_node& in
   pugi::xml_node path = LastChild(installer, "Path");
   std::size_t end = text.find("</Path", static_cast<std::size_t>(path.offset_debug()));
   if (end == std::string::npos) return std::nullopt;
-  end = text.find('>', end);
+  end = EndOfTag(text, end);
   if (end == std::string::npos) return std::nullopt;
   return Edit{end + 1, 0, "<Sha256>" + digest + "</Sha256>"};
+}
+
+// An installer entry: every child element of a Prerequisite's Installers, as setup reads
+// them (the first 30 child nodes), with its prerequisite's place and name.
+struct Entry {
+  std::size_t prerequisite = 0;
+  std::string name;
+  pugi::xml_node installer;
+};
+
+std::vector<Entry> InstallerEntries(const pugi::xml_document& doc) {
+  std::vector<Entry> entries;
+  std::size_t index = 0;
+  for (const auto& found : doc.select_nodes("//Prerequisites//Prerequisite")) {
+    pugi::xml_node element = found.node();
+    ++index;
+    const std::string name = TextOf(LastChild(element, "Name"));
+    std::size_t place = 0;
+    for (const auto& installer : LastChild(element, "Installers").children()) {
+      if (installer.type() == pugi::node_pcdata && Trimmed(installer.value()).empty()) continue;
+      if (++place > 30) break;
+      if (installer.type() == pugi::node_element) entries.push_back({index, name, installer});
+    }
+  }
+  return entries;
+}
+
+bool Parse(pugi::xml_document& doc, const std::string& text) {
+  const unsigned options = pugi::parse_default | pugi::parse_comments | pugi::parse_doctype;
+  return static_cast<bool>(doc.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8));
 }
 
 // `bytes` into `file` through a new file beside it that then takes its place, with the
@@ -117,76 +164,74 @@ std::vector<std::string> WriteInstallerHashes(const fs::path& medium) {
   if (file.empty()) throw std::runtime_error("the medium has no ruvuvara.xml to write checksums into");
   const std::string bytes = ReadBytes(file);
   const XmlBytes decoded = DecodeXmlBytes(bytes);
-  if (!decoded.problem.empty()) {
-    throw std::runtime_error(file.filename().string() + " does not hold its encoding; no checksum written");
-  }
-  // Files in an encoding of single bytes (UTF-8 among them) are changed byte for byte;
-  // UTF-16 files through their text.
+  const std::string fileName = file.filename().string();
+  if (!decoded.problem.empty()) throw std::runtime_error(fileName + " does not hold its encoding; no checksum written");
+  // The file's values are read from its text; a file in an encoding of single bytes (UTF-8
+  // among them) is changed byte for byte, a UTF-16 file through its text.
   const bool utf16 = decoded.form == XmlBytes::Form::Utf16Le || decoded.form == XmlBytes::Form::Utf16Be;
   std::string text = utf16 ? decoded.text : bytes.substr(decoded.byteOrderMark.size());
-  pugi::xml_document doc;
-  const unsigned options = pugi::parse_default | pugi::parse_comments | pugi::parse_doctype;
-  pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
-  if (!parsed) {
-    throw std::runtime_error(file.filename().string() + " is not well-formed: " + std::string(parsed.description()));
+  pugi::xml_document doc, read;
+  if (!Parse(doc, text) || !Parse(read, decoded.text)) {
+    throw std::runtime_error(fileName + " is not well-formed; no checksum written");
   }
-  const std::string prerequisites = SettingOf(doc, "PrerequisiteRelativePath");
-  const std::string common = SettingOf(doc, "CommonFolderRelativePath");
+  const std::vector<Entry> entries = InstallerEntries(doc), values = InstallerEntries(read);
+  if (entries.size() != values.size()) throw std::runtime_error(fileName + " cannot be read in its encoding");
+  const std::string prerequisites = SettingOf(read, "PrerequisiteRelativePath");
+  const std::string common = SettingOf(read, "CommonFolderRelativePath");
   std::vector<std::string> lines;
   std::vector<Edit> edits;
-  std::size_t index = 0;
-  for (const auto& found : doc.select_nodes("//Prerequisites//Prerequisite")) {
-    pugi::xml_node element = found.node();
-    const std::string name = TextOf(LastChild(element, "Name"));
-    const std::string owner = "Prerequisite[" + std::to_string(++index) + "]" + (name.empty() ? "" : " (" + name + ")");
-    // Every child element of Installers is an entry, whatever its name; the first 30
-    // child nodes are read.
-    pugi::xml_node group = LastChild(element, "Installers");
-    std::size_t place = 0;
-    for (const auto& installer : group.children()) {
-      if (installer.type() == pugi::node_pcdata && Trimmed(installer.value()).empty()) continue;
-      if (++place > 30) break;
-      if (installer.type() != pugi::node_element) continue;
-      const std::string path = TextOf(LastChild(installer, "Path"));
-      if (path.empty()) continue;
-      const std::string what = owner + " " + path;
-      if (path.find('%') != std::string::npos) {
-        lines.push_back(what + ": names environment variables, which only the target machine knows; no checksum written");
-        continue;
-      }
-      // Where setup looks: beside itself, then the prerequisites and the common folder.
-      fs::path host;
-      for (const std::string& folder : {std::string(), prerequisites, common}) {
-        host = PathIgnoringCase(medium, folder + path);
-        std::error_code ec;
-        if (!host.empty() && fs::is_regular_file(host, ec)) break;
-        host.clear();
-      }
-      if (host.empty()) {
-        lines.push_back(what + ": not on the medium; no checksum written");
-        continue;
-      }
-      const std::string digest = FileSha256(host);
-      if (digest.empty()) {
-        lines.push_back(what + ": cannot be read; no checksum written");
-        continue;
-      }
-      if (Lowered(TextOf(LastChild(installer, "Sha256"))) == digest) {
-        lines.push_back(what + ": " + digest + " (unchanged)");
-        continue;
-      }
-      auto edit = DigestEdit(text, installer, digest);
-      if (!edit) {
-        lines.push_back(what + ": its element could not be changed; no checksum written");
-        continue;
-      }
-      edits.push_back(*edit);
-      lines.push_back(what + ": " + digest);
+  std::vector<std::pair<std::size_t, std::string>> written;  // entry, digest
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& value = values[i];
+    const std::string path = TextOf(LastChild(value.installer, "Path"));
+    if (path.empty()) continue;
+    const std::string what = "Prerequisite[" + std::to_string(value.prerequisite) + "]" +
+                             (value.name.empty() ? "" : " (" + value.name + ")") + " " + path;
+    if (path.find('%') != std::string::npos) {
+      lines.push_back(what + ": names environment variables, which only the target machine knows; no checksum written");
+      continue;
     }
+    // Where setup looks: beside itself, then the prerequisites and the common folder.
+    fs::path host;
+    for (const std::string& folder : {std::string(), prerequisites, common}) {
+      host = PathIgnoringCase(medium, folder + path);
+      std::error_code ec;
+      if (!host.empty() && fs::is_regular_file(host, ec)) break;
+      host.clear();
+    }
+    if (host.empty()) {
+      lines.push_back(what + ": not on the medium; no checksum written");
+      continue;
+    }
+    const std::string digest = FileSha256(host);
+    if (digest.empty()) {
+      lines.push_back(what + ": cannot be read; no checksum written");
+      continue;
+    }
+    if (Lowered(TextOf(LastChild(value.installer, "Sha256"))) == digest) {
+      lines.push_back(what + ": " + digest + " (unchanged)");
+      continue;
+    }
+    auto edit = DigestEdit(text, entries[i].installer, digest);
+    if (!edit) {
+      lines.push_back(what + ": its element could not be changed; no checksum written");
+      continue;
+    }
+    edits.push_back(*edit);
+    written.push_back({i, digest});
+    lines.push_back(what + ": " + digest);
   }
   if (edits.empty()) return lines;
   std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
   for (const auto& edit : edits) text.replace(edit.at, edit.length, edit.text);
+  // The changed file must read as before with the new digests, or nothing is written.
+  pugi::xml_document check;
+  std::vector<Entry> after;
+  bool same = Parse(check, text) && (after = InstallerEntries(check)).size() == entries.size();
+  for (std::size_t k = 0; same && k < written.size(); ++k) {
+    same = Lowered(TextOf(LastChild(after[written[k].first].installer, "Sha256"))) == written[k].second;
+  }
+  if (!same) throw std::runtime_error(fileName + " could not be changed without changing more of it; no checksum written");
   ReplaceFile(file, utf16 ? EncodeXmlText(text, decoded) : decoded.byteOrderMark + text);
   return lines;
 }

@@ -1,10 +1,10 @@
 #include "machine_profiles.h"
 
-#include <cctype>
 #include <fstream>
 #include <stdexcept>
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,70 +55,6 @@ const json kNet20 = {{"Install", 1}, {"SP", 2}, {"Version", "2.0.50727.4016"}};
 const json kNet30 = {{"Install", 1}, {"SP", 2}, {"Version", "3.0.30729.4037"}};
 const json kNet35 = {{"Install", 1}, {"SP", 1}, {"Version", "3.5.30729.5420"}};
 
-// A Windows path in lower case with "." and ".." resolved, "/" read as "\\".
-std::string NormalPath(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string part;
-  auto flush = [&] {
-    if (part == "..") {
-      if (parts.size() > 1) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    part.clear();
-  };
-  for (char c : path) {
-    if (c == '\\' || c == '/') {
-      flush();
-    } else {
-      part += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-  }
-  flush();
-  std::string joined;
-  for (const auto& p : parts) joined += p + "\\";
-  return joined;
-}
-
-bool InMedium(const std::string& path) {
-  std::string medium = kMediumFolder;
-  for (auto& c : medium) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::string normal = NormalPath(path);
-  return normal.size() > medium.size() && normal.compare(0, medium.size(), medium) == 0;
-}
-
-// The first text inside `value` that names a path in the medium's folder.
-std::string PathInMedium(const json& value) {
-  if (value.is_string()) return InMedium(value.get<std::string>()) ? value.get<std::string>() : std::string();
-  if (value.is_structured()) {
-    for (const auto& item : value) {
-      std::string found = PathInMedium(item);
-      if (!found.empty()) return found;
-    }
-  }
-  return {};
-}
-
-// What of `profile` would write into the medium: a file it creates there, or an effect
-// of a program or a package that names a path there.
-std::string WriteIntoMedium(const json& profile) {
-  if (profile.contains("files") && profile["files"].is_object()) {
-    for (const auto& [path, file] : profile["files"].items()) {
-      if (InMedium(path)) return path;
-    }
-  }
-  for (const char* section : {"programs", "packages"}) {
-    if (!profile.contains(section) || !profile[section].is_object()) continue;
-    for (const auto& [name, entry] : profile[section].items()) {
-      if (entry.is_object() && entry.contains("effects")) {
-        std::string found = PathInMedium(entry["effects"]);
-        if (!found.empty()) return found;
-      }
-    }
-  }
-  return {};
-}
-
 }  // namespace
 
 std::vector<MachineProfile> BuiltInMachines() {
@@ -158,10 +94,13 @@ MachineProfile LoadMachineFile(const std::filesystem::path& file) {
     title = profile["title"].get<std::string>();
     profile.erase("title");
   }
-  std::string writes = WriteIntoMedium(profile);
-  if (!writes.empty()) {
-    throw std::runtime_error("the machine profile " + file.string() + " would write into the medium (" + writes +
-                             "); the medium lies in " + kMediumFolder + " and is never written");
+  // Shares' folders are taken from the profile's own folder, as the loader takes them;
+  // the profile the runs read lies elsewhere.
+  if (profile.contains("shares") && profile["shares"].is_object()) {
+    for (auto& [name, share] : profile["shares"].items()) {
+      json& folder = share.is_object() ? share["folder"] : share;
+      if (folder.is_string()) folder = (fs::absolute(file).parent_path() / folder.get<std::string>()).string();
+    }
   }
   return {id, title, profile};
 }

@@ -21,7 +21,5 @@ struct MachineProfile {
 std::vector<MachineProfile> BuiltInMachines();
 
 // A machine profile file of the user's (docs/machine-profile.md), named after the file
-// unless its "title" member names it. Raises std::runtime_error when it cannot be read,
-// and when it would write into the medium (a file, or a program's or package's effect,
-// in the medium's folder): the medium's files are the user's own.
+// unless its "title" member names it. Raises std::runtime_error when it cannot be read.
 MachineProfile LoadMachineFile(const std::filesystem::path& file);

@@ -83,14 +83,13 @@ std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const s
   std::vector<std::string> refusedOrder, failingOrder;
   for (const auto& run : runs) {
     for (const auto& o : run.prerequisites) {
-      if (o.state == PrerequisiteState::Refused) {
-        if (!refused.count(o.name)) refusedOrder.push_back(o.name);
-        refused[o.name].push_back(run.id);
-      }
-      if (o.state == PrerequisiteState::Fails && EndsWell(run.exitCode)) {
-        if (!failing.count(o.name)) failingOrder.push_back(o.name);
-        failing[o.name].push_back(run.id);
-      }
+      auto note = [&](std::map<std::string, std::vector<std::string>>& by, std::vector<std::string>& order) {
+        if (!by.count(o.name)) order.push_back(o.name);
+        auto& machines = by[o.name];
+        if (std::find(machines.begin(), machines.end(), run.id) == machines.end()) machines.push_back(run.id);
+      };
+      if (o.state == PrerequisiteState::Refused) note(refused, refusedOrder);
+      if (o.state == PrerequisiteState::Fails && EndsWell(run.exitCode)) note(failing, failingOrder);
     }
   }
   for (const auto& name : refusedOrder) {

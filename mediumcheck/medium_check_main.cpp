@@ -3,6 +3,7 @@
 // Exit code 0: nothing wrong; 1: an error found; 2: the check could not run.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -82,7 +83,17 @@ int main(int argc, char** argv) {
   }
   options.machines = BuiltInMachines();
   try {
-    for (const auto& file : machineFiles) options.machines.push_back(LoadMachineFile(file));
+    for (const auto& file : machineFiles) {
+      MachineProfile machine = LoadMachineFile(file);
+      // Ids name the report's columns: a second of one name gets a number.
+      const std::string id = machine.id;
+      for (int n = 2; std::any_of(options.machines.begin(), options.machines.end(),
+                                  [&](const MachineProfile& m) { return m.id == machine.id; });
+           ++n) {
+        machine.id = id + "-" + std::to_string(n);
+      }
+      options.machines.push_back(std::move(machine));
+    }
   } catch (const std::exception& e) {
     return Refuse(e.what());
   }

@@ -72,9 +72,14 @@ std::size_t Count(const CheckResults& results, Severity severity) {
 }
 
 std::string Summary(const CheckResults& results) {
+  std::string refused;
+  for (const auto& run : results.runs) {
+    if (run.ran && run.exitCode == 1633) refused += (refused.empty() ? "" : ", ") + run.id;
+  }
   return std::to_string(Count(results, Severity::Error)) + " error(s), " +
          std::to_string(Count(results, Severity::Warning)) + " warning(s); " +
-         (results.HasErrors() ? "the medium is not ready" : "the medium is ready");
+         (results.HasErrors() ? "the medium is not ready" : "the medium is ready") +
+         (refused.empty() ? "" : "; setup refuses " + refused + " (1633, see the machine's log lines)");
 }
 
 // Columns padded to their widest cell.

@@ -445,18 +445,53 @@ TEST(MediumCheck, OddMediaAndProfilesNeitherStopTheCheckNorTouchTheMedium) {
   fs::remove_all(linked);
   fs::remove_all(pool);
 
-  // A profile that would write over a file of the medium is refused before any run.
+  // A profile whose installers write files, by every path that reaches the medium's
+  // folder on the machine: the runs write into copies, never into the medium.
   fs::path medium = SampleCopy("untouched");
-  const std::string before = ReadFile(medium / "SampleProduct.msi");
+  const std::vector<std::string> files = {"SampleProduct.msi", "ruvuvara.xml", "ruvuvara.ini"};
+  std::vector<std::string> before;
+  for (const auto& file : files) before.push_back(ReadFile(medium / file));
   fs::path dir = Scratch("writer");
   std::ofstream(dir / "writer.json") << R"({ "windows": "7-sp1",
-    "programs": { "msiexec.exe": { "effects": [ { "createFile": "C:\\Medium\\SampleProduct.msi" } ] } } })";
-  CheckRun refused = Check("'" + medium.string() + "' --machine '" + (dir / "writer.json").string() + "'");
-  EXPECT_EQ(refused.exitCode, 2);
-  EXPECT_NE(refused.err.find("C:\\Medium\\SampleProduct.msi"), std::string::npos) << refused.err;
-  EXPECT_EQ(ReadFile(medium / "SampleProduct.msi"), before);
+    "programs": { "msiexec.exe": { "effects": [ { "createFile": "C:\\Medium\\SampleProduct.msi" },
+                                                { "createFile": "ruvuvara.xml" },
+                                                { "createFile": "\\Medium\\ruvuvara.ini" } ] } } })";
+  CheckRun run = Check("'" + medium.string() + "' --machine '" + (dir / "writer.json").string() + "'");
+  EXPECT_NE(run.exitCode, 2) << run.err;
+  for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadFile(medium / files[i]), before[i]) << files[i];
+  // A share of the machine that is the medium's own folder is refused.
+  std::ofstream(dir / "share.json") << R"({ "windows": "7-sp1", "shares": { "\\\\server\\media": ")" +
+                                           medium.string() + R"(" } })";
+  run = Check("'" + medium.string() + "' --machine '" + (dir / "share.json").string() + "'");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("lies in the medium's own folder"), std::string::npos) << run.err;
+  // A profile named like a built-in machine gets a column of its own.
+  std::ofstream(dir / "7-sp1-x64.json") << R"({ "windows": "7-sp1", "architecture": "x64" })";
+  report = CheckJson(medium, "--machine '" + (dir / "7-sp1-x64.json").string() + "'");
+  EXPECT_EQ(Machine(report, "7-sp1-x64-2")["exitCode"], 0);
+  EXPECT_NE(report["matrix"]["Sample Runtime"]["7-sp1-x64-2"], nullptr);
   fs::remove_all(dir);
   fs::remove_all(medium);
+
+  // Links: two that lead back to the medium's top (the mirror takes each folder once),
+  // and an installer that is a relative link to a file outside the medium.
+  fs::path looped = SampleCopy("looped");
+  fs::path art = Scratch("art");
+  fs::create_directories(looped / "common");
+  fs::create_directory_symlink("..", looped / "prerequisites" / "up");
+  fs::create_directory_symlink("..", looped / "common" / "up");
+  fs::rename(looped / "prerequisites" / "SampleRuntime.msi", art / "SampleRuntime.msi");
+  fs::create_symlink(fs::relative(art / "SampleRuntime.msi", looped / "prerequisites"),
+                     looped / "prerequisites" / "SampleRuntime.msi");
+  report = CheckJson(looped, "--write-hashes");
+  EXPECT_EQ(report["exitCode"], 0) << report["findings"].dump(2);
+  EXPECT_EQ(report["matrix"]["Sample Runtime"]["7-sp1-x64"], "installs");
+  fs::remove_all(looped);
+  fs::remove_all(art);
+
+  // The summary names the machines setup refuses.
+  CheckRun text = Check("'" RUVUVARA_SAMPLE_MEDIUM "'");
+  EXPECT_NE(text.out.find("the medium is ready; setup refuses 2003-sp2-x64 (1633"), std::string::npos) << text.out;
 }
 
 // Prerequisites that share a name (a package for each architecture), a name written
@@ -488,6 +523,62 @@ TEST(MediumCheck, EachPrerequisiteOfARunIsToldApart) {
   EXPECT_EQ(x86Run[5]["state"], "fails") << "its batch file is not on the medium";
   EXPECT_TRUE(Has(FindingKeys(report), R"(missing-installer prerequisites\tools\install.bat)"));
   fs::remove_all(medium);
+
+  // Of two prerequisites of one name, only the one whose file is missing fails.
+  medium = SampleCopy("twins");
+  std::string absent = x64;
+  const std::string present = "prerequisites\\SampleTools.msi";
+  absent.replace(absent.find(present), present.size(), "prerequisites\\absent_x64.msi");
+  Replace(medium / "ruvuvara.xml", "</Prerequisites>", twins + absent + "</Prerequisites>");
+  report = CheckJson(medium);
+  const json& x64Run = Machine(report, "7-sp1-x64")["prerequisites"];
+  ASSERT_EQ(x64Run.size(), 5u);
+  EXPECT_EQ(x64Run[3]["state"], "not applicable");
+  EXPECT_EQ(x64Run[4]["state"], "fails");
+  for (const auto& f : report["findings"]) {
+    if (f["code"] == "prerequisite-fails") {
+      EXPECT_NE(f["message"].get<std::string>().find("on 7-sp1-x64, 2008-r2-x64,"), std::string::npos) << "each once";
+    }
+  }
+  fs::remove_all(medium);
+}
+
+// --write-hashes where the file is written in ways a text search misreads: a '>' in an
+// attribute value, a comment that looks like an end tag, a path in Windows-1252.
+TEST(MediumCheck, WriteHashesReadsTheFileAsAParserDoes) {
+  const std::string digest = "7fd23b64d01255926281b7b00fe6bed510a8dc149a9798fcaf5b95da755cc070";
+  const fs::path tool = kFixtures / "incomplete" / "prerequisites" / "tool.exe";
+  auto medium = [&](const std::string& xml, const std::string& file) {
+    fs::path m = Scratch("read-as-parser");
+    fs::copy_file(tool, m / file);
+    std::ofstream(m / "ruvuvara.xml", std::ios::binary) << xml;
+    return m;
+  };
+  const std::string head = "<Prerequisites><Prerequisite><Name>T</Name><Installers>";
+  const std::string tail = "</Installers></Prerequisite></Prerequisites>";
+
+  fs::path m = medium(head + "<Installer><Path>tool.exe</Path><Sha256 note=\"x>y\">0</Sha256></Installer>" + tail, "tool.exe");
+  json report = CheckJson(m, "--write-hashes");
+  EXPECT_EQ(ReadFile(m / "ruvuvara.xml"),
+            head + "<Installer><Path>tool.exe</Path><Sha256 note=\"x>y\">" + digest + "</Sha256></Installer>" + tail);
+  fs::remove_all(m);
+
+  const std::string tricky = head + "<Installer><Path>tool.exe<!-- </Path> --></Path></Installer>" + tail;
+  m = medium(tricky, "tool.exe");
+  CheckRun refused = Check("'" + m.string() + "' --write-hashes");
+  EXPECT_EQ(ReadFile(m / "ruvuvara.xml"), tricky) << "written whole or not at all";
+  fs::remove_all(m);
+
+  const std::string latin = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + head +
+                            "<Installer><Path>Caf\xE9.exe</Path></Installer>" + tail;
+  m = medium(latin, "Caf\xC3\xA9.exe");
+  report = CheckJson(m, "--write-hashes");
+  ASSERT_EQ(report["hashesWritten"].size(), 1u);
+  EXPECT_EQ(report["hashesWritten"][0], "Prerequisite[1] (T) Caf\xC3\xA9.exe: " + digest);
+  std::string expected = latin;
+  expected.replace(expected.find("</Path>") + 7, 0, "<Sha256>" + digest + "</Sha256>");
+  EXPECT_EQ(ReadFile(m / "ruvuvara.xml"), expected);
+  fs::remove_all(m);
 }
 
 // --write-hashes changes nothing of the file but the checksums: its encoding, byte-order
