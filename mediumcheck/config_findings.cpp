@@ -1,7 +1,6 @@
 #include "config_findings.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -23,11 +22,6 @@ namespace {
 constexpr std::size_t kIniValueCapacity = 1023;
 constexpr std::size_t kPrerequisitesSectionCapacity = 32767;
 constexpr std::size_t kMaxPath = 260;
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -74,11 +68,7 @@ bool IsBuiltInIdentifier(const std::string& identifier) {
 std::string IniText(const std::string& bytes) {
   auto b = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
   if (b(0) == 0xFF && b(1) == 0xFE) return Utf16LeToUtf8(bytes.substr(2));
-  if (b(0) == 0xFE && b(1) == 0xFF) {
-    std::string swapped = bytes.substr(2);
-    for (std::size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
-    return Utf16LeToUtf8(swapped);
-  }
+  if (b(0) == 0xFE && b(1) == 0xFF) return Utf16BeToUtf8(bytes.substr(2));
   if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) return bytes.substr(3);
   return Windows1252ToUtf8(bytes);
 }
@@ -88,7 +78,7 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
   if (file.empty()) return ini;
   ini.exists = true;
   const std::string name = file.filename().string();
-  std::string text = IniText(ReadBytes(file));
+  std::string text = IniText(ReadFileBytes(file));
   std::string section;
   std::set<std::string> seenSections;
   bool skipping = false;  // inside a later section of a name already seen: never read
@@ -276,8 +266,7 @@ class XmlChecker {
     std::string condition = ChildText(entry, "Condition");
     static const std::set<std::string> kExact = {"EQU", "LT", "GT", "LEQ", "GEQ"};
     if (kExact.count(condition)) return;
-    std::string upper = condition;
-    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string upper = Uppered(condition);
     std::string meant = kExact.count(upper) ? upper : NearestCondition(upper);
     Add(Severity::Error, "unknown-condition", entry.child("Condition") ? entry.child("Condition") : entry, where,
         (condition.empty() ? std::string("the entry has no Condition") : "Condition " + Quoted(condition) + " is not EQU, LT, GT, LEQ or GEQ (exact case here)") +
@@ -347,8 +336,7 @@ class XmlChecker {
           meant.empty() ? "write a full hive name such as HKEY_LOCAL_MACHINE" : "write " + Quoted(meant));
     }
     if (!type.empty() && !readsValue) {
-      std::string upper = type;
-      for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      std::string upper = Uppered(type);
       bool caseOnly = upper == "REG_DWORD" || upper == "REG_SZ";
       Add(Severity::Warning, "unknown-type", key.child("Type"), where,
           "Type " + Quoted(type) + " is neither REG_DWORD nor REG_SZ (exact case): the entry only checks that Key "
@@ -357,8 +345,7 @@ class XmlChecker {
     }
     const std::string expected = ChildText(key, "ExpectedValue");
     if (readsValue && !expected.empty() && !IsConditionKeyword(os::sim::FromUtf8(condition))) {
-      std::string upper = condition;
-      for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      std::string upper = Uppered(condition);
       Add(Severity::Error, "unknown-condition", key.child("Condition") ? key.child("Condition") : key, where,
           (condition.empty() ? std::string("the entry has no Condition")
                              : "Condition " + Quoted(condition) + " is not EQU, LT, GT, LEQ or GEQ") +
@@ -403,8 +390,7 @@ class XmlChecker {
     std::string where = "Prerequisite[" + std::to_string(index) + "]" + (name.empty() ? "" : " (" + name + ")");
     if (!element.first_child()) return;  // defines nothing
     std::string mechanismText = ChildText(element, "SearchMechanism");
-    std::string upper = mechanismText;
-    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string upper = Uppered(mechanismText);
     static const std::vector<std::string> kMechanisms = {
         os::sim::ToUtf8(mechanism::kUpgradeCodeCheck), os::sim::ToUtf8(mechanism::kProductCodeCheck),
         os::sim::ToUtf8(mechanism::kRegistryCheck),    os::sim::ToUtf8(mechanism::kFileVersionCheck),
@@ -560,7 +546,7 @@ void CheckFolderSettings(const IniFile& ini, const pugi::xml_document* doc, cons
 // it. A document type declaration is refused as not well-formed.
 bool LoadXml(const fs::path& file, const std::string& name, pugi::xml_document& doc, std::string& text,
              std::vector<Finding>& findings) {
-  const std::string bytes = ReadBytes(file);
+  const std::string bytes = ReadFileBytes(file);
   XmlBytes decoded = DecodeXmlBytes(bytes);
   if (!CheckEncoding(decoded, bytes, name, findings)) return false;
   text = decoded.text;

@@ -155,11 +155,6 @@ int RunSetupProgram(const fs::path& program, const std::vector<std::string>& arg
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // Whether `line` opens with a "[MM/DD/YY HH:MM:SS] " stamp.
 bool HasStamp(const std::string& line) {
   static const char kShape[] = "[00/00/00 00:00:00] ";
@@ -173,7 +168,7 @@ bool HasStamp(const std::string& line) {
 
 // The entries of a UTF-16LE log, each without its "[date time] " stamp.
 std::vector<std::string> LogEntries(const fs::path& file) {
-  std::string text = Utf16LeToUtf8(ReadText(file));
+  std::string text = Utf16LeToUtf8(ReadFileBytes(file));
   std::vector<std::string> entries;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -483,7 +478,7 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
     // The journal's last event holds the whole exit code (the host keeps 8 bits of it).
     run.ran = run.exitCode >= 0;
     if (!run.ran) {
-      run.problem = Trimmed(ReadText(work / "output.txt"));
+      run.problem = Trimmed(ReadFileBytes(work / "output.txt"));
       if (run.problem.empty()) {
         run.problem = status < 0 ? "setup did not end in time" : "setup ended without reporting an exit code";
       }

@@ -22,11 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::string SettingOf(const pugi::xml_document& doc, const char* name) {
   auto found = doc.select_nodes((std::string("//Prerequisites//Product//") + name).c_str());
   return found.empty() ? std::string() : TextOf(found[found.size() - 1].node());
@@ -162,7 +157,7 @@ std::string FileSha256(const fs::path& file) {
 std::vector<std::string> WriteInstallerHashes(const fs::path& medium) {
   fs::path file = ConfigurationFile(medium, "xml");
   if (file.empty()) throw std::runtime_error("the medium has no ruvuvara.xml to write checksums into");
-  const std::string bytes = ReadBytes(file);
+  const std::string bytes = ReadFileBytes(file);
   const XmlBytes decoded = DecodeXmlBytes(bytes);
   const std::string fileName = file.filename().string();
   if (!decoded.problem.empty()) throw std::runtime_error(fileName + " does not hold its encoding; no checksum written");

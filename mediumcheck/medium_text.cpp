@@ -2,8 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 
 #include "os/sim/text.h"
+
+std::string ReadFileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 std::string Utf16LeToUtf8(const std::string& bytes) {
   const bool marked = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
@@ -16,6 +23,11 @@ std::string Utf16LeToUtf8(const std::string& bytes) {
   return os::sim::ToUtf8(units);
 }
 
+std::string Utf16BeToUtf8(std::string bytes) {
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+  return Utf16LeToUtf8(bytes);
+}
+
 std::string Trimmed(const std::string& text) {
   const char* blanks = " \t\r\n";
   std::size_t first = text.find_first_not_of(blanks);
@@ -25,6 +37,11 @@ std::string Trimmed(const std::string& text) {
 
 std::string Lowered(std::string text) {
   for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Uppered(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
 

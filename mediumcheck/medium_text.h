@@ -1,13 +1,19 @@
 // Text helpers of the medium checker: encodings, paths in command lines, nearness.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+// A whole file's bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& file);
 // UTF-16LE bytes (a leading byte-order mark dropped) as UTF-8.
 std::string Utf16LeToUtf8(const std::string& bytes);
+// UTF-16BE bytes (without their byte-order mark) as UTF-8.
+std::string Utf16BeToUtf8(std::string bytes);
 std::string Trimmed(const std::string& text);
 std::string Lowered(std::string text);
+std::string Uppered(std::string text);
 // The paths below `folder` (a Windows folder ending in a backslash) that a command line
 // names, each relative to the folder: a quoted one to its closing quote, another to the
 // next blank.

@@ -47,11 +47,6 @@ std::string DeclaredEncoding(const std::string& text) {
   return Lowered(declaration.substr(at + 1, close - at - 1));
 }
 
-std::string Utf16Swapped(std::string bytes) {
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
-  return bytes;
-}
-
 }  // namespace
 
 std::size_t FirstInvalidUtf8(const std::string& bytes) {
@@ -100,7 +95,7 @@ XmlBytes DecodeXmlBytes(const std::string& bytes) {
   }
   if (b(0) == 0xFE && b(1) == 0xFF) {
     result.form = XmlBytes::Form::Utf16Be, result.byteOrderMark = bytes.substr(0, 2);
-    result.text = Utf16LeToUtf8(Utf16Swapped(bytes.substr(2)));
+    result.text = Utf16BeToUtf8(bytes.substr(2));
     return result;
   }
   if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) {
@@ -119,7 +114,7 @@ XmlBytes DecodeXmlBytes(const std::string& bytes) {
   }
   if (b(0) == 0 && b(1) == '<') {
     result.form = XmlBytes::Form::Utf16Be;
-    result.text = Utf16LeToUtf8(Utf16Swapped(bytes));
+    result.text = Utf16BeToUtf8(bytes);
     return result;
   }
   const std::string encoding = DeclaredEncoding(bytes);
