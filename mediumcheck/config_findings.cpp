@@ -63,22 +63,12 @@ bool IsBuiltInIdentifier(const std::string& identifier) {
   return false;
 }
 
-// The ini file's text as UTF-8, decoded as the system's profile reader decodes it: UTF-16
-// and UTF-8 with a byte-order mark, else the ANSI code page (Windows-1252).
-std::string IniText(const std::string& bytes) {
-  auto b = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
-  if (b(0) == 0xFF && b(1) == 0xFE) return Utf16LeToUtf8(bytes.substr(2));
-  if (b(0) == 0xFE && b(1) == 0xFF) return Utf16BeToUtf8(bytes.substr(2));
-  if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) return bytes.substr(3);
-  return Windows1252ToUtf8(bytes);
-}
-
 IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
   IniFile ini;
   if (file.empty()) return ini;
   ini.exists = true;
   const std::string name = file.filename().string();
-  std::string text = IniText(ReadFileBytes(file));
+  std::string text = os::sim::ToUtf8(os::sim::IniFileText(ReadFileBytes(file)));
   std::string section;
   std::set<std::string> seenSections;
   bool skipping = false;  // inside a later section of a name already seen: never read

@@ -25,52 +25,12 @@ Text TrimBlanks(const Text& text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// Windows-1252 where it differs from Latin-1 (0x80 to 0x9F); its five unassigned
-// bytes keep their own value.
-wchar_t FromWindows1252(unsigned char byte) {
-  static const wchar_t kHigh[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : static_cast<wchar_t>(byte);
-}
-
-// The UTF-16 code units after the byte-order mark. An odd last byte is read as the low
-// byte of one more character (Windows' reader takes the whole unit there; its high
-// byte lies beyond the file, and is taken as 0 here).
-Text Utf16Text(const std::string& bytes, bool bigEndian) {
-  Text text;
-  std::size_t i = 2;
-  for (; i + 1 < bytes.size(); i += 2) {
-    const unsigned first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
-    text += static_cast<wchar_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
-  }
-  if (i < bytes.size()) text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
-  return text;
-}
-
-// The file's text: UTF-16 (either byte order) or UTF-8 after their byte-order marks,
-// else the system code page (Windows-1252 for the simulated machine).
+// The file's text, decoded as Windows' profile reader decodes it.
 std::optional<Text> ReadIniText(Machine& m, const Text& path) {
   auto host = m.HostPath(path);
   std::ifstream in(host, std::ios::binary);
   if (host.empty() || !in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  Text text;
-  const auto startsWith = [&](unsigned char first, unsigned char second) {
-    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == first &&
-           static_cast<unsigned char>(bytes[1]) == second;
-  };
-  if (startsWith(0xFF, 0xFE)) {
-    text = Utf16Text(bytes, false);
-  } else if (startsWith(0xFE, 0xFF)) {
-    text = Utf16Text(bytes, true);
-  } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    text = FromUtf8(bytes.substr(3));
-  } else {
-    for (char c : bytes) text += FromWindows1252(static_cast<unsigned char>(c));
-  }
-  return text;
+  return IniFileText(std::string((std::istreambuf_iterator<char>(in)), {}));
 }
 
 // The sections in file order. Lines before the first header form a section without a

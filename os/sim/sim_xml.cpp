@@ -114,13 +114,6 @@ std::optional<CodePoints> DecodeUtf16(std::string_view bytes, bool bigEndian) {
   return out;
 }
 
-// Windows-1252 differs from Latin-1 in 0x80-0x9F; its five unassigned bytes keep their
-// own value, as Windows' conversion does.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 enum class SingleByte { Ascii, Latin1, Windows1252 };
 
 std::optional<CodePoints> DecodeSingleByte(std::string_view bytes, SingleByte charset) {
@@ -128,7 +121,7 @@ std::optional<CodePoints> DecodeSingleByte(std::string_view bytes, SingleByte ch
   for (char byte : bytes) {
     const auto b = static_cast<unsigned char>(byte);
     if (b >= 0x80 && charset == SingleByte::Ascii) return std::nullopt;
-    out += (b >= 0x80 && b < 0xA0 && charset == SingleByte::Windows1252) ? kWindows1252High[b - 0x80] : char32_t{b};
+    out += charset == SingleByte::Windows1252 ? static_cast<char32_t>(FromWindows1252(b)) : char32_t{b};
   }
   return out;
 }

@@ -78,4 +78,43 @@ bool StartsWithIgnoreCase(const Text& text, const Text& prefix) {
   return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
 }
 
+wchar_t FromWindows1252(unsigned char byte) {
+  static const wchar_t kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : static_cast<wchar_t>(byte);
+}
+
+namespace {
+
+// The UTF-16 code units after the byte-order mark. An odd last byte is read as the low
+// byte of one more character (Windows' reader takes the whole unit there; its high
+// byte lies beyond the file, and is taken as 0 here).
+Text Utf16Text(const std::string& bytes, bool bigEndian) {
+  Text text;
+  std::size_t i = 2;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const unsigned first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
+    text += static_cast<wchar_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+  }
+  if (i < bytes.size()) text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
+  return text;
+}
+
+}  // namespace
+
+Text IniFileText(const std::string& bytes) {
+  const auto startsWith = [&](unsigned char first, unsigned char second) {
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == first &&
+           static_cast<unsigned char>(bytes[1]) == second;
+  };
+  if (startsWith(0xFF, 0xFE)) return Utf16Text(bytes, false);
+  if (startsWith(0xFE, 0xFF)) return Utf16Text(bytes, true);
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return FromUtf8(bytes.substr(3));
+  Text text;
+  for (char c : bytes) text += FromWindows1252(static_cast<unsigned char>(c));
+  return text;
+}
+
 }  // namespace os::sim

@@ -14,4 +14,12 @@ Text Lower(Text text);
 bool EqualsIgnoreCase(const Text& a, const Text& b);
 bool StartsWithIgnoreCase(const Text& text, const Text& prefix);
 
+// A byte of Windows-1252, the simulated machine's ANSI code page, as its character; the
+// five bytes the code page leaves undefined keep their own value, as Windows converts them.
+wchar_t FromWindows1252(unsigned char byte);
+// The text of an initialization file's bytes as Windows' profile reader decodes them:
+// UTF-16 (either byte order) or UTF-8 after their byte-order marks, else the ANSI code
+// page.
+Text IniFileText(const std::string& bytes);
+
 }  // namespace os::sim
