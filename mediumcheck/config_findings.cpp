@@ -176,19 +176,6 @@ bool CheckEncoding(const XmlBytes& xml, const std::string& bytes, const std::str
   return false;
 }
 
-// The nodes setup counts in a list group: every child node but white-space text.
-std::vector<pugi::xml_node> ListNodes(const pugi::xml_node& group) {
-  std::vector<pugi::xml_node> nodes;
-  for (const auto& child : group.children()) {
-    if (child.type() == pugi::node_pcdata && Trimmed(child.value()).empty()) continue;
-    if (child.type() == pugi::node_element || child.type() == pugi::node_comment ||
-        child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata || child.type() == pugi::node_pi) {
-      nodes.push_back(child);
-    }
-  }
-  return nodes;
-}
-
 class XmlChecker {
  public:
   XmlChecker(const std::string& text, const std::string& name, std::vector<Finding>& findings)
@@ -277,12 +264,9 @@ class XmlChecker {
   // without Name.
   void CheckSystems(const pugi::xml_node& group, const std::string& where) {
     CheckList(group, where, 20, "Name", false);
-    std::size_t k = 0;
-    for (const auto& node : ListNodes(group)) {
-      if (++k > 20) break;
-      if (node.type() != pugi::node_element || ChildText(node, "Name").empty()) break;
+    ForEachReadEntry(group, 20, "Name", [&](const pugi::xml_node& node, std::size_t k) {
       CheckSystemsCondition(node, where + "/" + node.name() + "[" + std::to_string(k) + "]");
-    }
+    });
   }
 
   // The product's systems: the OperatingSystem elements of every top-level group, in
@@ -404,21 +388,15 @@ class XmlChecker {
     CheckOsArch(element, where);
     for (const auto& group : element.children("RegKeys")) {
       CheckList(group, where + "/RegKeys", 20, "Root", false);
-      std::size_t k = 0;
-      for (const auto& node : ListNodes(group)) {
-        if (++k > 20) break;
-        // The list ends at the first entry without Root.
-        if (node.type() != pugi::node_element || ChildText(node, "Root").empty()) break;
+      ForEachReadEntry(group, 20, "Root", [&](const pugi::xml_node& node, std::size_t k) {
         CheckRegKey(node, where + "/RegKeys/" + node.name() + "[" + std::to_string(k) + "]");
-      }
+      });
     }
     for (const auto& group : element.children("Installers")) {
       CheckList(group, where + "/Installers", 30, nullptr, false);
-      std::size_t k = 0;
-      for (const auto& node : ListNodes(group)) {
-        if (++k > 30) break;
+      ForEachReadEntry(group, 30, nullptr, [&](const pugi::xml_node& node, std::size_t k) {
         CheckInstaller(node, where + "/Installers/" + node.name() + "[" + std::to_string(k) + "]");
-      }
+      });
     }
     for (const char* list : {"ProductCodes", "Privileges"}) {
       for (const auto& group : element.children(list)) CheckList(group, where + "/" + list, 20, nullptr, true);
@@ -457,9 +435,8 @@ class XmlChecker {
 // The xml settings of //Prerequisites//Product//<name>: the last found, as setup reads it.
 std::optional<std::pair<std::string, int>> XmlSetting(const pugi::xml_document& doc, const std::string& text,
                                                        const std::string& name) {
-  auto found = doc.select_nodes(("//Prerequisites//Product//" + name).c_str());
-  if (found.empty()) return std::nullopt;
-  pugi::xml_node last = found[found.size() - 1].node();
+  pugi::xml_node last = ProductSetting(doc, name);
+  if (!last) return std::nullopt;
   return std::make_pair(TextOf(last), LineAt(text, last.offset_debug()));
 }
 
@@ -540,9 +517,7 @@ bool LoadXml(const fs::path& file, const std::string& name, pugi::xml_document& 
   XmlBytes decoded = DecodeXmlBytes(bytes);
   if (!CheckEncoding(decoded, bytes, name, findings)) return false;
   text = decoded.text;
-  pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(),
-                                                  pugi::parse_default | pugi::parse_comments | pugi::parse_doctype,
-                                                  pugi::encoding_utf8);
+  pugi::xml_parse_result parsed = ParseXmlText(doc, text);
   if (!parsed) {
     findings.push_back({Severity::Error, "malformed-xml", name, LineAt(text, parsed.offset), "",
                         std::string("the file is not well-formed (") + parsed.description() + " at line " +

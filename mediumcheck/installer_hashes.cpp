@@ -22,11 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string SettingOf(const pugi::xml_document& doc, const char* name) {
-  auto found = doc.select_nodes((std::string("//Prerequisites//Product//") + name).c_str());
-  return found.empty() ? std::string() : TextOf(found[found.size() - 1].node());
-}
-
 struct Edit {
   std::size_t at = 0;
   std::size_t length = 0;
@@ -87,21 +82,15 @@ std::vector<Entry> InstallerEntries(const pugi::xml_document& doc) {
   for (const auto& found : doc.select_nodes("//Prerequisites//Prerequisite")) {
     pugi::xml_node element = found.node();
     ++index;
-    const std::string name = TextOf(LastChild(element, "Name"));
-    std::size_t place = 0;
-    for (const auto& installer : LastChild(element, "Installers").children()) {
-      if (installer.type() == pugi::node_pcdata && Trimmed(installer.value()).empty()) continue;
-      if (++place > 30) break;
+    const std::string name = ChildText(element, "Name");
+    ForEachReadEntry(LastChild(element, "Installers"), 30, nullptr, [&](const pugi::xml_node& installer, std::size_t) {
       if (installer.type() == pugi::node_element) entries.push_back({index, name, installer});
-    }
+    });
   }
   return entries;
 }
 
-bool Parse(pugi::xml_document& doc, const std::string& text) {
-  const unsigned options = pugi::parse_default | pugi::parse_comments | pugi::parse_doctype;
-  return static_cast<bool>(doc.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8));
-}
+bool Parse(pugi::xml_document& doc, const std::string& text) { return static_cast<bool>(ParseXmlText(doc, text)); }
 
 // `bytes` into `file` through a new file beside it that then takes its place, with the
 // file's permissions; a link is followed to the file it names.
@@ -171,14 +160,14 @@ std::vector<std::string> WriteInstallerHashes(const fs::path& medium) {
   }
   const std::vector<Entry> entries = InstallerEntries(doc), values = InstallerEntries(read);
   if (entries.size() != values.size()) throw std::runtime_error(fileName + " cannot be read in its encoding");
-  const std::string prerequisites = SettingOf(read, "PrerequisiteRelativePath");
-  const std::string common = SettingOf(read, "CommonFolderRelativePath");
+  const std::string prerequisites = TextOf(ProductSetting(read, "PrerequisiteRelativePath"));
+  const std::string common = TextOf(ProductSetting(read, "CommonFolderRelativePath"));
   std::vector<std::string> lines;
   std::vector<Edit> edits;
   std::vector<std::pair<std::size_t, std::string>> written;  // entry, digest
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& value = values[i];
-    const std::string path = TextOf(LastChild(value.installer, "Path"));
+    const std::string path = ChildText(value.installer, "Path");
     if (path.empty()) continue;
     const std::string what = "Prerequisite[" + std::to_string(value.prerequisite) + "]" +
                              (value.name.empty() ? "" : " (" + value.name + ")") + " " + path;
@@ -203,7 +192,7 @@ std::vector<std::string> WriteInstallerHashes(const fs::path& medium) {
       lines.push_back(what + ": cannot be read; no checksum written");
       continue;
     }
-    if (Lowered(TextOf(LastChild(value.installer, "Sha256"))) == digest) {
+    if (Lowered(ChildText(value.installer, "Sha256")) == digest) {
       lines.push_back(what + ": " + digest + " (unchanged)");
       continue;
     }
@@ -224,7 +213,7 @@ std::vector<std::string> WriteInstallerHashes(const fs::path& medium) {
   std::vector<Entry> after;
   bool same = Parse(check, text) && (after = InstallerEntries(check)).size() == entries.size();
   for (std::size_t k = 0; same && k < written.size(); ++k) {
-    same = Lowered(TextOf(LastChild(after[written[k].first].installer, "Sha256"))) == written[k].second;
+    same = Lowered(ChildText(after[written[k].first].installer, "Sha256")) == written[k].second;
   }
   if (!same) throw std::runtime_error(fileName + " could not be changed without changing more of it; no checksum written");
   ReplaceFile(file, utf16 ? EncodeXmlText(text, decoded) : decoded.byteOrderMark + text);
