@@ -45,14 +45,9 @@ struct IniFile {
 
 // The nearest built-in identifier to `identifier`.
 std::string NearestIdentifier(const std::string& identifier) {
-  std::string best;
-  std::size_t bestDistance = std::string::npos;
-  for (const auto& known : BuiltInIdentifiers()) {
-    std::string name = os::sim::ToUtf8(known.identifier);
-    std::size_t distance = EditDistance(identifier, name);
-    if (distance < bestDistance) bestDistance = distance, best = name;
-  }
-  return best;
+  std::vector<std::string> names;
+  for (const auto& known : BuiltInIdentifiers()) names.push_back(os::sim::ToUtf8(known.identifier));
+  return Nearest(identifier, names);
 }
 
 bool IsBuiltInIdentifier(const std::string& identifier) {
@@ -371,12 +366,7 @@ class XmlChecker {
         os::sim::ToUtf8(mechanism::kPrivilegeCheck),   os::sim::ToUtf8(mechanism::kDetectOnlyCheck),
         os::sim::ToUtf8(mechanism::kDetectOnlyCheckAndContinue), os::sim::ToUtf8(mechanism::kCustomCheck)};
     if (std::find(kMechanisms.begin(), kMechanisms.end(), upper) == kMechanisms.end()) {
-      std::string nearest;
-      std::size_t best = std::string::npos;
-      for (const auto& known : kMechanisms) {
-        std::size_t d = EditDistance(upper, known);
-        if (d < best) best = d, nearest = known;
-      }
+      const std::string nearest = Nearest(upper, kMechanisms);
       Add(Severity::Error, "unknown-search-mechanism", element.child("SearchMechanism") ? element.child("SearchMechanism") : element,
           where,
           (mechanismText.empty() ? std::string("the prerequisite has no SearchMechanism")
@@ -580,7 +570,7 @@ fs::path ConfigurationFile(const fs::path& medium, const std::string& extension)
 std::vector<std::string> MediumFolders(const fs::path& medium) {
   std::vector<std::string> folders;
   auto add = [&](const std::string& folder) {
-    if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    if (!folder.empty()) AddOnce(folders, folder);
   };
   std::vector<Finding> ignored;
   IniFile ini = CheckIni(ConfigurationFile(medium, "ini"), ignored);

@@ -16,6 +16,17 @@ std::string Joined(const std::vector<std::string>& parts) {
   return text;
 }
 
+// Texts gathered under keys, the keys and each key's texts once and in the order first
+// seen.
+struct Gathered {
+  std::vector<std::string> keys;
+  std::map<std::string, std::vector<std::string>> texts;
+  void Add(const std::string& key, const std::string& text) {
+    if (!texts.count(key)) keys.push_back(key);
+    AddOnce(texts[key], text);
+  }
+};
+
 // The exit codes of a run that did what it should: done, done with a restart left for
 // later, restarting to resume, or a system the medium itself refuses.
 bool EndsWell(std::int64_t exitCode) { return exitCode == 0 || exitCode == 3010 || exitCode == 1641 || exitCode == 1633; }
@@ -49,28 +60,24 @@ void AgreeWithTheRunsOnTheXmlFile(const CheckOptions& options, CheckResults& res
 std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const std::vector<std::string>& folders) {
   std::vector<Finding> findings;
   // Missing files: one finding each, with every machine and prerequisite that needs it.
-  std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> missing;
-  std::vector<std::string> order;
+  Gathered machinesLacking, ownersLacking;  // by missing file
   for (const auto& run : runs) {
     for (const auto& command : run.commands) {
       for (const auto& path : command.missing) {
-        if (!missing.count(path)) order.push_back(path);
-        auto& [machines, owners] = missing[path];
-        if (std::find(machines.begin(), machines.end(), run.id) == machines.end()) machines.push_back(run.id);
-        std::string owner = command.prerequisite.empty() ? "setup's start-up check" : command.prerequisite;
-        if (std::find(owners.begin(), owners.end(), owner) == owners.end()) owners.push_back(owner);
+        machinesLacking.Add(path, run.id);
+        ownersLacking.Add(path, command.prerequisite.empty() ? "setup's start-up check" : command.prerequisite);
       }
     }
   }
-  for (const auto& path : order) {
-    const auto& [machines, owners] = missing.at(path);
+  for (const auto& path : machinesLacking.keys) {
+    const auto& machines = machinesLacking.texts.at(path);
+    const auto& owners = ownersLacking.texts.at(path);
     // The same file below the other folders is where setup looks as well.
     std::vector<std::string> places = {path};
     for (const auto& folder : folders) {
       if (folder.empty() || Lowered(path).rfind(Lowered(folder), 0) != 0) continue;
       for (const auto& other : folders) {
-        std::string place = other + path.substr(folder.size());
-        if (!other.empty() && std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+        if (!other.empty()) AddOnce(places, other + path.substr(folder.size()));
       }
     }
     findings.push_back({Severity::Error, "missing-installer", path, 0, "",
@@ -79,28 +86,22 @@ std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const s
                         places.size() > 1 ? "put the file at one of " + Joined(places) : "put the file at " + path});
   }
   // Per prerequisite: refused installers and failures the run goes on after.
-  std::map<std::string, std::vector<std::string>> refused, failing;
-  std::vector<std::string> refusedOrder, failingOrder;
+  Gathered refused, failing;  // machines by prerequisite
   for (const auto& run : runs) {
     for (const auto& o : run.prerequisites) {
-      auto note = [&](std::map<std::string, std::vector<std::string>>& by, std::vector<std::string>& order) {
-        if (!by.count(o.name)) order.push_back(o.name);
-        auto& machines = by[o.name];
-        if (std::find(machines.begin(), machines.end(), run.id) == machines.end()) machines.push_back(run.id);
-      };
-      if (o.state == PrerequisiteState::Refused) note(refused, refusedOrder);
-      if (o.state == PrerequisiteState::Fails && EndsWell(run.exitCode)) note(failing, failingOrder);
+      if (o.state == PrerequisiteState::Refused) refused.Add(o.name, run.id);
+      if (o.state == PrerequisiteState::Fails && EndsWell(run.exitCode)) failing.Add(o.name, run.id);
     }
   }
-  for (const auto& name : refusedOrder) {
+  for (const auto& name : refused.keys) {
     findings.push_back({Severity::Error, "changed-installer", "ruvuvara.xml", 0, name,
                         "the installer of " + name + " does not match its Sha256 element: setup refuses to start it "
-                        "on " + Joined(refused.at(name)),
+                        "on " + Joined(refused.texts.at(name)),
                         "put the right file on the medium, or run medium-check --write-hashes if the file is right"});
   }
-  for (const auto& name : failingOrder) {
+  for (const auto& name : failing.keys) {
     findings.push_back({Severity::Warning, "prerequisite-fails", "", 0, name,
-                        name + " fails to install on " + Joined(failing.at(name)) + ", though the run there ends well",
+                        name + " fails to install on " + Joined(failing.texts.at(name)) + ", though the run there ends well",
                         "see the prerequisite's detail in the machine's section of this report"});
   }
   bool allRefused = !runs.empty() && std::all_of(runs.begin(), runs.end(), [](const MachineRun& run) {

@@ -54,7 +54,7 @@ std::vector<std::string> MediumPathsIn(const std::string& commandLine, const std
     std::size_t end = commandLine.find(quoted ? '"' : ' ', at);
     std::string relative = commandLine.substr(at + folder.size(), end == std::string::npos ? std::string::npos
                                                                                            : end - at - folder.size());
-    if (!relative.empty() && std::find(paths.begin(), paths.end(), relative) == paths.end()) paths.push_back(relative);
+    if (!relative.empty()) AddOnce(paths, relative);
   }
   return paths;
 }
@@ -85,4 +85,14 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
     }
   }
   return row[b.size()];
+}
+
+std::string Nearest(const std::string& text, const std::vector<std::string>& candidates) {
+  std::string nearest;
+  std::size_t best = std::string::npos;
+  for (const auto& candidate : candidates) {
+    std::size_t distance = EditDistance(text, candidate);
+    if (distance < best) best = distance, nearest = candidate;
+  }
+  return nearest;
 }

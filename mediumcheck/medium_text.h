@@ -1,6 +1,7 @@
 // Text helpers of the medium checker: encodings, paths in command lines, nearness.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,3 +23,11 @@ std::vector<std::string> MediumPathsIn(const std::string& commandLine, const std
 std::vector<std::string> SplitPath(const std::string& path);
 // The number of single-character edits that turn one text into the other.
 std::size_t EditDistance(const std::string& a, const std::string& b);
+// Of `candidates`, the first of those fewest edits away from `text`.
+std::string Nearest(const std::string& text, const std::vector<std::string>& candidates);
+
+// `value` added at the end of `values` unless it is there already.
+template <typename T>
+void AddOnce(std::vector<T>& values, const T& value) {
+  if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+}

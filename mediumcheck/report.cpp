@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "medium_text.h"
+
 using nlohmann::json;
 
 namespace {
@@ -45,7 +47,7 @@ std::vector<RowKey> PrerequisiteRows(const CheckResults& results) {
   std::vector<RowKey> rows;
   for (const auto& run : results.runs) {
     for (const auto& key : RowKeys(run)) {
-      if (std::find(rows.begin(), rows.end(), key) == rows.end()) rows.push_back(key);
+      AddOnce(rows, key);
     }
   }
   return rows;
