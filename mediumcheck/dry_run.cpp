@@ -12,6 +12,7 @@
 #include <iterator>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -87,11 +88,7 @@ std::string MediumPath(const fs::path& relative) {
   return path;
 }
 
-bool HasExtension(const fs::path& file, const char* extension) {
-  std::string ext = file.extension().string();
-  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == extension;
-}
+bool HasExtension(const fs::path& file, const char* extension) { return Lowered(file.extension().string()) == extension; }
 
 json ProfileFor(const MachineProfile& machine, const fs::path& hostC, const fs::path& mirror) {
   json profile = machine.profile;
@@ -232,6 +229,22 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// `text` without `end`, when it ends so.
+std::optional<std::string> BeforeEnd(const std::string& text, const std::string& end) {
+  if (!EndsWith(text, end)) return std::nullopt;
+  return text.substr(0, text.size() - end.size());
+}
+
+// `text` cut at the first `separator`: what stands before it and after it.
+std::optional<std::pair<std::string, std::string>> CutAt(const std::string& text, const std::string& separator) {
+  std::size_t at = text.find(separator);
+  if (at == std::string::npos) return std::nullopt;
+  return std::make_pair(text.substr(0, at), text.substr(at + separator.size()));
+}
+
+// `text` without its last character (the full stop of a story line), trimmed.
+std::string WithoutFullStop(const std::string& text) { return Trimmed(text.substr(0, text.size() - 1)); }
+
 // Reads the run's story and log, one entry at a time, into the run. Each prerequisite
 // gets its own outcome in the order the run came to it, so that two of one name (a
 // package for each architecture) stay apart. Plain text search only: a name may be
@@ -273,56 +286,53 @@ class StoryReader {
     }
     static const std::string kNoEntry = "No installer entry of prerequisite ";
     if (line.rfind(kNoEntry, 0) == 0) {
-      std::size_t end = line.find(" fits this machine ");
-      if (end == std::string::npos) return;
-      PrerequisiteOutcome& o = Current(line.substr(kNoEntry.size(), end - kNoEntry.size()), false);
+      auto cut = CutAt(line.substr(kNoEntry.size()), " fits this machine ");
+      if (!cut) return;
+      PrerequisiteOutcome& o = Current(cut->first, false);
       o.state = PrerequisiteState::NotApplicable;
-      o.detail = "no installer entry fits this machine " +
-                 line.substr(end + 19, line.rfind(": nothing is installed.") - std::min(line.size(), end + 19));
+      o.detail = "no installer entry fits this machine " + cut->second.substr(0, cut->second.rfind(": nothing is installed."));
       return;
     }
     if (line.rfind(kPrerequisite, 0) != 0) return;
     const std::string rest = line.substr(kPrerequisite.size());
-    std::size_t at = 0;
-    if ((at = rest.find(" does not apply here: ")) != std::string::npos) {
-      PrerequisiteOutcome& o = Begin(rest.substr(0, at));
+    if (auto cut = CutAt(rest, " does not apply here: ")) {
+      PrerequisiteOutcome& o = Begin(cut->first);
       o.state = PrerequisiteState::NotApplicable;
-      o.detail = rest.substr(at + 22);
-    } else if ((at = rest.find(" is skipped: ")) != std::string::npos) {
-      PrerequisiteOutcome& o = Begin(rest.substr(0, at));
+      o.detail = cut->second;
+    } else if (auto cut = CutAt(rest, " is skipped: ")) {
+      PrerequisiteOutcome& o = Begin(cut->first);
       o.state = PrerequisiteState::Skipped;
-      o.detail = rest.substr(at + 13);
+      o.detail = cut->second;
       open_ = false;
-    } else if (EndsWith(rest, ": its installation step ended without error.")) {
-      PrerequisiteOutcome& o = Current(rest.substr(0, rest.size() - 44), false);
+    } else if (auto name = BeforeEnd(rest, ": its installation step ended without error.")) {
+      PrerequisiteOutcome& o = Current(*name, false);
       if (o.state != PrerequisiteState::NotApplicable) o.state = PrerequisiteState::Installs;
       open_ = false;
-    } else if (EndsWith(rest, ": its installation asks for a restart.")) {
-      PrerequisiteOutcome& o = Current(rest.substr(0, rest.size() - 38), false);
+    } else if (auto name = BeforeEnd(rest, ": its installation asks for a restart.")) {
+      PrerequisiteOutcome& o = Current(*name, false);
       o.state = PrerequisiteState::Installs;
       o.detail = "installed; asks for a restart";
       open_ = false;
-    } else if ((at = rest.find(" failed: ")) != std::string::npos) {
-      PrerequisiteOutcome& o = Current(rest.substr(0, at), false);
-      std::string message = rest.substr(at + 9);
+    } else if (auto cut = CutAt(rest, " failed: ")) {
+      PrerequisiteOutcome& o = Current(cut->first, false);
       // A checksum that does not match refuses the file rather than failing to install it.
-      o.state = message.find("has been changed since the medium was built") != std::string::npos
+      o.state = cut->second.find("has been changed since the medium was built") != std::string::npos
                     ? PrerequisiteState::Refused
                     : PrerequisiteState::Fails;
-      o.detail = message;
+      o.detail = cut->second;
       open_ = false;
-    } else if (EndsWith(rest, " is present.")) {
-      PrerequisiteOutcome& o = Current(rest.substr(0, rest.size() - 12), true);
+    } else if (auto name = BeforeEnd(rest, " is present.")) {
+      PrerequisiteOutcome& o = Current(*name, true);
       if (o.state != PrerequisiteState::NotApplicable) o.state = PrerequisiteState::Present;
       open_ = false;
-    } else if ((at = rest.find(" was not found by ")) != std::string::npos) {
-      PrerequisiteOutcome& o = Begin(rest.substr(0, at));
+    } else if (auto cut = CutAt(rest, " was not found by ")) {
+      PrerequisiteOutcome& o = Begin(cut->first);
       // Missing: its installation follows (a restart it starts may end the story here).
       o.state = PrerequisiteState::Installs;
-      o.detail = "not found by " + Trimmed(rest.substr(at + 18, rest.size() - at - 19));
-    } else if ((at = rest.find(" was found by ")) != std::string::npos) {
-      PrerequisiteOutcome& o = Begin(rest.substr(0, at));
-      o.detail = "found by " + Trimmed(rest.substr(at + 14, rest.size() - at - 15));
+      o.detail = "not found by " + WithoutFullStop(cut->second);
+    } else if (auto cut = CutAt(rest, " was found by ")) {
+      PrerequisiteOutcome& o = Begin(cut->first);
+      o.detail = "found by " + WithoutFullStop(cut->second);
     }
   }
 
