@@ -17,6 +17,8 @@
 #include "medium_text.h"
 #include "xml_bytes.h"
 #include "xml_fields.h"
+#include "os/sim/text.h"
+#include "prereqlib/generic/installer_hash.h"
 
 namespace fs = std::filesystem;
 
@@ -132,15 +134,11 @@ std::string FileSha256(const fs::path& file) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     if (in.gcount() > 0) EVP_DigestUpdate(context, buffer.data(), static_cast<std::size_t>(in.gcount()));
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
+  std::array<std::uint8_t, 32> digest{};
   unsigned int size = 0;
-  bool ok = in.eof() && EVP_DigestFinal_ex(context, digest, &size);
+  bool ok = in.eof() && EVP_DigestFinal_ex(context, digest.data(), &size) && size == digest.size();
   EVP_MD_CTX_free(context);
-  if (!ok) return {};
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < size; ++i) hex += {kHex[digest[i] >> 4], kHex[digest[i] & 15]};
-  return hex;
+  return ok ? os::sim::ToUtf8(HexDigest(digest)) : std::string();
 }
 
 std::vector<std::string> WriteInstallerHashes(const fs::path& medium) {

@@ -13,6 +13,7 @@
 #include "os/platform.h"
 #include "os/sim/text.h"
 #include "os/win32/win32_platform.h"
+#include "prereqlib/generic/installer_hash.h"
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/registry_values.h"
@@ -295,8 +296,7 @@ TEST_F(SilentRunOnWindows, AnInstallerRunsOnlyWhenItMatchesItsChecksum) {
   CopyFixture(b.file, Text(L"prerequisites\\") + b.file);
   auto digest = os::Files().Sha256(installer);
   ASSERT_TRUE(digest);
-  std::string matching;
-  for (std::uint8_t byte : *digest) matching += "0123456789abcdef"[byte >> 4], matching += "0123456789abcdef"[byte & 15];
+  const std::string matching = os::sim::ToUtf8(HexDigest(*digest));
   struct Case {
     std::string sha256;
     bool runs;

@@ -8,16 +8,6 @@ namespace {
 
 constexpr wchar_t kQuestion[] = L"\nDo you want to continue?";
 
-os::Text HexOf(const std::array<std::uint8_t, 32>& digest) {
-  static const wchar_t kDigits[] = L"0123456789abcdef";
-  os::Text hex;
-  for (std::uint8_t byte : digest) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0xF];
-  }
-  return hex;
-}
-
 bool IsDigest(const os::Text& text) {
   if (text.size() != 64) return false;
   for (wchar_t c : text) {
@@ -27,6 +17,16 @@ bool IsDigest(const os::Text& text) {
 }
 
 }  // namespace
+
+os::Text HexDigest(const std::array<std::uint8_t, 32>& digest) {
+  static const wchar_t kDigits[] = L"0123456789abcdef";
+  os::Text hex;
+  for (std::uint8_t byte : digest) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xF];
+  }
+  return hex;
+}
 
 void VerifyInstallerHash(const CXmlPrerequisiteInfo& info, const CXmlInstallerInfo& entry, const os::Text& path) {
   if (entry.Sha256.empty()) return;
@@ -41,10 +41,10 @@ void VerifyInstallerHash(const CXmlPrerequisiteInfo& info, const CXmlInstallerIn
     throw CDescriptiveException(L"The installer " + path + L" of the prerequisite " + info.Name +
                                 L" cannot be read to check its SHA-256 checksum, so it was not started." + kQuestion);
   }
-  if (HexOf(*digest) != expected) {
+  if (HexDigest(*digest) != expected) {
     throw CDescriptiveException(L"The installer " + path + L" of the prerequisite " + info.Name +
                                 L" has been changed since the medium was built: its SHA-256 checksum is " +
-                                HexOf(*digest) + L", not " + expected + L" as ruvuvara.xml says. It was not started." +
+                                HexDigest(*digest) + L", not " + expected + L" as ruvuvara.xml says. It was not started." +
                                 kQuestion);
   }
 }

@@ -3,7 +3,13 @@
 // was changed after the medium was built is never run.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "prereqlib/config/prerequisite_records.h"
+
+// A SHA-256 digest as the 64 lower-case hexadecimal digits an entry gives.
+os::Text HexDigest(const std::array<std::uint8_t, 32>& digest);
 
 // Hashes the file at `path` just before it runs and raises CDescriptiveException,
 // naming the file and the prerequisite, when its digest differs from the entry's, when
