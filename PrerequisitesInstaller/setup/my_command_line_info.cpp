@@ -1,6 +1,7 @@
 #include "my_command_line_info.h"
 
 #include "framework/command_line_split.h"
+#include "prereqlib/platform/text_format.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void CMyCommandLineInfo::ParseParameter(const wchar_t* param, bool isSwitch, boo
     // The switch character is written back as "/" whichever was typed.
     m_strExtraArguments += L" " + JoinedParameter(L"/" + text);
     if (text == L"s" || text == L"S") m_bInteractive = false;
+    if (LowerCase(text) == L"norestart") m_bNoRestart = true;
     return;
   }
   if (text == L"SKIP_PREREQUISITES_CHECK=1") m_bSkipPrerequisitesCheck = true;

@@ -11,4 +11,7 @@ class CMyCommandLineInfo : public CCommandLineInfo {
   os::Text m_strExtraArguments;  // every parameter, each piece beginning with a blank
   bool m_bInteractive = true;    // false once /s or /S (or -s) was seen
   bool m_bSkipPrerequisitesCheck = false;  // SKIP_PREREQUISITES_CHECK=1 was seen
+  // /norestart (any case): whoever started setup decides when Windows restarts; it is
+  // still handed on to the product installer like every other parameter.
+  bool m_bNoRestart = false;
 };

@@ -62,6 +62,30 @@ TEST(MyCommandLineInfo, SkipPrerequisitesCheck) {
   });
 }
 
+// /norestart in any case, as a whole switch, leaves restarts to whoever started setup;
+// it still reaches the product installer.
+TEST(MyCommandLineInfo, NoRestart) {
+  struct Case {
+    const char* label;
+    Param param;
+    bool noRestart;
+  };
+  const Case cases[] = {
+      {"lower case", {L"norestart", true}, true},
+      {"mixed case", {L"NoRestart", true}, true},
+      {"a plain parameter", {L"norestart", false}, false},
+      {"part of a switch", {L"norestarts", true}, false},
+      {"a property", {L"norestart=1", true}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CMyCommandLineInfo info;
+    info.ParseParameter(c.param.text, c.param.isSwitch, true);
+    EXPECT_EQ(c.noRestart, info.m_bNoRestart);
+    EXPECT_NE(os::Text::npos, info.m_strExtraArguments.find(c.param.text));
+  }
+}
+
 // NAME=value goes on with the value quoted when it has a blank; a parameter whose name
 // part would need quotes is quoted as a whole. Splitting the joined text gives each
 // parameter back.
