@@ -98,6 +98,9 @@ json ProfileFor(const MachineProfile& machine, const fs::path& hostC, const fs::
   profile["modulePath"] = std::string(kMediumFolder) + "Setup.exe";
   profile["currentFolder"] = std::string(kMediumFolder).substr(0, std::string(kMediumFolder).size() - 1);
   if (!profile.contains("localTime")) profile["localTime"] = "2011-07-14T09:03:27";
+  // A dry run cannot know what the medium's installers do: setup is told so, and records
+  // its installations as not verified instead of finding them without effect.
+  if (!profile.contains("installersHaveNoEffects")) profile["installersHaveNoEffects"] = true;
   json& programs = profile["programs"];
   if (!programs.is_object()) programs = json::object();
   // Names as Windows compares them: a profile's "MSIEXEC.EXE" is msiexec.exe.

@@ -34,6 +34,10 @@ class ISystem {
   virtual std::int64_t QueryPerformanceCounter() = 0;
   virtual void Sleep(std::uint32_t milliseconds) = 0;
   virtual void OutputDebugString(const Text& text) = 0;
+  // True only where what an installer does cannot be known: a simulated machine that
+  // stands in for any machine (a dry run of a medium). Windows: always false, so that
+  // setup always checks that an installation left its prerequisite behind.
+  virtual bool InstallersHaveNoEffects() = 0;
 
   // A counter shared by every process that opens the same name (a named kernel
   // object). Add returns the value after adding; nullopt when it cannot be used.

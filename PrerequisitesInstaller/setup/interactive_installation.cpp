@@ -10,6 +10,7 @@
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
 #include "prereqlib/platform/run_notes.h"
+#include "installation_check.h"
 #include "restart_resume.h"
 #include "run_outcome.h"
 #include "setup_app.h"
@@ -64,7 +65,7 @@ void InstallEach(std::vector<std::unique_ptr<Prerequisite>>& list, bool interact
     TellRunStory(L"Prerequisite " + name + L" is missing; it is installed now.");
     CurrentPrerequisite current(name);
     try {
-      prerequisite.Install();
+      InstallAndConfirm(name, [&] { prerequisite.Install(); }, [&] { return prerequisite.IsInstalled(); });
       DeleteRunOnceValue(kRunOnceValueName);
     } catch (const CDescriptiveException& e) {
       if constexpr (std::is_same_v<Prerequisite, CXmlPrerequisite>) {

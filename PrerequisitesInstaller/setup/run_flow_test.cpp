@@ -271,7 +271,11 @@ TEST(RunFlow, ASilentRunInstallsWhatIsMissingAndThenTheProduct) {
   medium.Present(L"Tools");
   medium.Installer(L"Runtime");
   medium.Installer(L"Hidden");
-  medium.m.WithInstaller(L"C:\\Media\\prerequisites\\script_dbg\\ScriptDebuggerHandler.exe");
+  os::sim::Program scriptDebugger;
+  scriptDebugger.effects.push_back([](os::sim::Machine& machine) {
+    machine.WithValue(os::Hive::LocalMachine, L"SOFTWARE\\Microsoft\\ScrptDbg", L"InstallDir", TextValue(L"x"));
+  });
+  medium.m.WithInstaller(L"C:\\Media\\prerequisites\\script_dbg\\ScriptDebuggerHandler.exe", scriptDebugger);
   EXPECT_TRUE(medium.Run(L" /s INSTALLDIR=x"));
   EXPECT_EQ(medium.Log(), Join({L"INFO (InitInstance) Installer is running in non-interactive mode.",
                                 L"ERROR (ReadPrerequisiteItems) Reading prerequisite items from configuration ini",
@@ -471,15 +475,17 @@ TEST(RunStory, EachPrerequisiteSaysWhatBecameOfIt) {
                                    "<MinorVersion>1</MinorVersion><Condition>EQU</Condition></S>"
                                    "</SupportedOperatingSystems>") +
              Prerequisite("NotSilently", "<Option><SkipInSilentMode>1</SkipInSilentMode></Option>") +
+             Prerequisite("Runtime") +
              "<Prerequisite><Name>German</Name><SearchMechanism>REGISTRYCHECK</SearchMechanism><RegKeys><RegKey>"
              "<Root>HKEY_LOCAL_MACHINE</Root><Key>SOFTWARE\\Tests\\German</Key><ValueName>Installed</ValueName>"
              "<Type>REG_DWORD</Type></RegKey></RegKeys><Installers><Installer><Path>German.exe</Path>"
-             "<LCID>1031</LCID></Installer></Installers></Prerequisite>" +
-             Prerequisite("Runtime"));
+             "<LCID>1031</LCID></Installer></Installers></Prerequisite>");
   medium.Present(L"Present");
   medium.Installer(L"Runtime");
   EXPECT_TRUE(medium.Run(L" /s"));
-  EXPECT_EQ(medium.exitCode, 0u);
+  // Nothing installed German: it is still missing, and a required prerequisite that is
+  // missing ends the silent run without the product.
+  EXPECT_EQ(medium.exitCode, 1603u);
   EXPECT_EQ(medium.Story(),
             (std::vector<Text>{
                 L"Prerequisite Present was found by REGISTRYCHECK.",
@@ -489,14 +495,16 @@ TEST(RunStory, EachPrerequisiteSaysWhatBecameOfIt) {
                 L"Prerequisite ForXp does not apply here: its supported systems do not include this one.",
                 L"Prerequisite ForXp is present.",
                 L"Prerequisite NotSilently is skipped: its SkipInSilentMode option is 1.",
+                L"Prerequisite Runtime was not found by REGISTRYCHECK.",
+                L"Ran [" + Installed(L"Runtime") + L"]: exit code 0.",
+                L"Prerequisite Runtime was found by REGISTRYCHECK.",
+                L"Prerequisite Runtime: its installation step ended without error.",
                 L"Prerequisite German was not found by REGISTRYCHECK.",
                 L"No installer entry of prerequisite German fits this machine (language, architecture, system, "
                 L"warning option): nothing is installed.",
-                L"Prerequisite German: its installation step ended without error.",
-                L"Prerequisite Runtime was not found by REGISTRYCHECK.",
-                L"Ran [" + Installed(L"Runtime") + L"]: exit code 0.",
-                L"Prerequisite Runtime: its installation step ended without error.",
-                L"Ran [" + kProduct + L" /quiet]: exit code 0.",  // a silent run waits for the product
+                L"Prerequisite German was not found by REGISTRYCHECK.",
+                L"Prerequisite German failed: German is still not installed after its installation ended. Do you "
+                L"want to continue?",
             }));
 }
 

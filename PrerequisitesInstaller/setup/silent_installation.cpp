@@ -8,6 +8,7 @@
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
 #include "prereqlib/platform/run_notes.h"
+#include "installation_check.h"
 #include "restart_resume.h"
 #include "run_outcome.h"
 #include "setup_app.h"
@@ -55,7 +56,8 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*ext
       CurrentPrerequisite current(name);
       try {
         Log(L"INFO", kOrigin, L"Installing prerquisite " + name);
-        prerequisite.InstallSilently();
+        InstallAndConfirm(
+            name, [&] { prerequisite.InstallSilently(); }, [&] { return prerequisite.IsInstalled(); });
         TellInstalledStory(name);
         DeleteRunOnceValue(kRunOnceValueName);
       } catch (const CDescriptiveException& e) {
@@ -79,7 +81,8 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*ext
     CurrentPrerequisite current(info.Name);
     try {
       Log(L"INFO", kOrigin, L"Installing prerequisite " + info.Name);
-      prerequisite.InstallSilently();
+      InstallAndConfirm(
+          info.Name, [&] { prerequisite.InstallSilently(); }, [&] { return prerequisite.IsInstalled(); });
       TellInstalledStory(info.Name);
       DeleteRunOnceValue(kRunOnceValueName);
     } catch (const CDescriptiveException& e) {

@@ -171,7 +171,10 @@ TEST(SilentInstallation, EachFailureIsJudgedByItsKindAndTheMode) {
     setup.Installer(kScriptDebugger, c.failing == BuiltIn ? c.exitCode : 0, [](os::sim::Machine& machine) {
       machine.WithValue(os::Hive::LocalMachine, L"SOFTWARE\\Microsoft\\ScrptDbg", L"InstallDir", TextValue(L"x"));
     });
-    setup.Installer(kMdac, 0, [](os::sim::Machine&) {});
+    setup.Installer(kMdac, 0, [](os::sim::Machine& machine) {
+      machine.WithValue(os::Hive::LocalMachine, L"Software\\Microsoft\\DataAccess", L"FullInstallVer",
+                        TextValue(L"2.81.1117.0"));
+    });
     setup.GenericInstaller(L"Runtime", c.failing == Xml ? c.exitCode : 0);
     setup.GenericInstaller(L"Tools", 0);
 
@@ -204,6 +207,69 @@ TEST(SilentInstallation, EachFailureIsJudgedByItsKindAndTheMode) {
     }
     EXPECT_EQ(setup.Boxes(), boxes);
     EXPECT_FALSE(setup.RunOnceValueLeft()) << "every prerequisite's turn removes it, whatever happened";
+  }
+}
+
+// An installer that ends with 0 but leaves its prerequisite missing failed, and the
+// failure rules of its kind and mode judge it; a step that leaves a restart for later is
+// not checked, as the prerequisite may appear only after the restart.
+TEST(SilentInstallation, AnInstallationThatLeavesItsPrerequisiteMissingFailed) {
+  const Text kMdacMissing =
+      L"Microsoft Data Access Components 2.8 SP1 is still not installed after its installation ended.\nDo you want "
+      L"to continue?";
+  const Text kRuntimeMissing = L"Runtime is still not installed after its installation ended.\nDo you want to continue?";
+  struct Case {
+    const char* what;
+    bool interactive;
+    bool builtIn;             // else the xml prerequisite Runtime installs nothing
+    std::uint32_t exitCode;   // of the installer that installs nothing
+    std::optional<std::int32_t> answer;
+    Text logAfter;            // the lines after its "Installing" line
+    bool endsRun;
+  };
+  const Case cases[] = {
+      {"built-in, silent: logged, the next one is installed", false, true, 0, std::nullopt,
+       Line(L"ERROR", kMdacMissing), false},
+      {"built-in, interactive, No", true, true, 0, os::kIdNo, Line(L"ERROR", kMdacMissing), true},
+      {"xml, silent: the run ends", false, false, 0, std::nullopt,
+       Line(L"INFO", kRuntimeMissing) + Line(L"INFO", L"Prerequisite is not optional. "), true},
+      {"xml, interactive, Yes", true, false, 0, os::kIdYes,
+       Line(L"INFO", kRuntimeMissing) + Line(L"INFO", L"Prerequisite is optional. "), false},
+      {"xml, a restart left for later: not checked", false, false, 1641, std::nullopt, L"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Medium setup;
+    setup.app.m_cmdInfo.m_bInteractive = c.interactive;
+    if (c.answer) setup.m.WithMessageBoxAnswers({*c.answer});
+    setup.AddBuiltIn(L"mdac28");
+    setup.AddXml(Generic(L"Runtime"));
+    setup.AddXml(Generic(L"Tools"));
+    setup.Installer(kMdac, 0, [&c](os::sim::Machine& machine) {
+      if (c.builtIn) return;
+      machine.WithValue(os::Hive::LocalMachine, L"Software\\Microsoft\\DataAccess", L"FullInstallVer",
+                        TextValue(L"2.81.1117.0"));
+    });
+    setup.Installer(kPrerequisites + L"Runtime.exe", c.builtIn ? 0 : c.exitCode, [&c](os::sim::Machine& machine) {
+      if (!c.builtIn) return;
+      machine.WithValue(os::Hive::LocalMachine, L"SOFTWARE\\Tests\\Runtime", L"Installed", DwordValue(1));
+    });
+    setup.GenericInstaller(L"Tools", 0);
+
+    EXPECT_EQ(setup.EndsRun(), c.endsRun);
+
+    Text log = Line(L"INFO", L"Install prerequisites silently") +
+               Line(L"INFO", L"Installing prerquisite Microsoft Data Access Components 2.8 SP1");
+    if (c.builtIn) log += c.logAfter;
+    if (!(c.builtIn && c.endsRun)) {
+      log += Line(L"INFO", L"Installing prerequisite Runtime");
+      if (!c.builtIn) log += c.logAfter;
+      if (!c.endsRun) log += Line(L"INFO", L"Installing prerequisite Tools");
+    }
+    EXPECT_EQ(setup.m.ReadStepLog(kLog), log);
+    std::vector<json> boxes;
+    if (c.interactive) boxes.push_back({os::sim::ToUtf8(c.builtIn ? kMdacMissing : kRuntimeMissing), "My Product", 0x34});
+    EXPECT_EQ(setup.Boxes(), boxes);
   }
 }
 

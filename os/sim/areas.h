@@ -82,6 +82,7 @@ class Machine::SimSystem : public ISystem {
   std::int64_t QueryPerformanceCounter() override;
   void Sleep(std::uint32_t milliseconds) override;
   void OutputDebugString(const Text& text) override;
+  bool InstallersHaveNoEffects() override;
   std::optional<std::int32_t> AddToSharedCounter(const Text& name, std::int32_t delta) override;
   std::optional<std::int32_t> ReadSharedCounter(const Text& name) override;
 

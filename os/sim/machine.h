@@ -257,6 +257,9 @@ class Machine : public IPlatform {
   bool consoleWindow = true;  // the process has a console window
   ServiceManager serviceManager;
   bool eventLogAvailable = true;  // event sources can be registered
+  // The profile cannot know what the installers do (a dry run): setup does not check
+  // afterwards that an installed prerequisite is there.
+  bool installersHaveNoEffects = false;
   std::function<void(const UiEvent&)> messageHandler;  // the caller's window procedures
   std::vector<UiEvent> pendingEvents;
 

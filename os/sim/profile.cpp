@@ -235,6 +235,7 @@ void ApplyToolSettings(Machine& m, const json& p) {
   }
   m.consoleWindow = p.value("consoleWindow", m.consoleWindow);
   m.eventLogAvailable = p.value("eventLog", m.eventLogAvailable);
+  m.installersHaveNoEffects = p.value("installersHaveNoEffects", m.installersHaveNoEffects);
   if (p.contains("service")) {
     const json& service = p["service"];
     m.serviceManager.startedThisProcess = true;

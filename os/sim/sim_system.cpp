@@ -102,6 +102,8 @@ void Machine::SimSystem::OutputDebugString(const Text& text) {
   m_.Record({{"event", "debugOutput"}, {"text", ToUtf8(text)}});
 }
 
+bool Machine::SimSystem::InstallersHaveNoEffects() { return m_.installersHaveNoEffects; }
+
 std::optional<std::int32_t> Machine::SimSystem::AddToSharedCounter(const Text& name, std::int32_t delta) {
   std::int32_t& counter = m_.sharedCounters.try_emplace(name, m_.otherCopiesRunning).first->second;
   if (delta < 0 && counter + delta < 0) return counter;  // a semaphore never goes below zero

@@ -117,6 +117,7 @@ class Win32System : public ISystem {
 
   void Sleep(std::uint32_t milliseconds) override { ::Sleep(milliseconds); }
   void OutputDebugString(const Text& text) override { ::OutputDebugStringW(text.c_str()); }
+  bool InstallersHaveNoEffects() override { return false; }
 
   // The counter is the count of a named semaphore. This process keeps its handle open
   // until it ends, so the count lives as long as any process holds the name.

@@ -35,6 +35,15 @@ const std::string kRequiredRuntime =
     "<Type>REG_DWORD</Type></RegKey></RegKeys><Installers><Installer><Path>runtime.exe</Path></Installer>"
     "</Installers></Prerequisite>";
 
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+  return text.replace(text.find(what), what.size(), with);
+}
+
+// The prerequisite with `entry` as its only installer entry.
+std::string WithInstallerEntry(const std::string& prerequisite, const std::string& entry) {
+  return Replaced(prerequisite, "<Path>runtime.exe</Path>", entry);
+}
+
 struct SetupRun {
   int exitCode = -1;
   std::string lastLogLine;
@@ -119,8 +128,33 @@ TEST(ExitCodes, EachWayARunEndsHasItsCode) {
   unknownIdentifier["files"]["C:\\Media\\ruvuvara.ini"] = {{"content", "[Prerequisites]\n1=nosuch\n"}};
   json runtimeFails = Machine();
   runtimeFails["programs"]["C:\\Media\\runtime.exe"] = {{"exitCode", 1}};
+  // The runtime's installer ends with 0: with the effect that installs it, without one
+  // (a wrong package), and on a dry run, where nobody knows what it does.
+  json runtimeInstalls = Machine();
+  runtimeInstalls["programs"]["C:\\Media\\runtime.exe"] = {
+      {"exitCode", 0},
+      {"effects", {{{"setValue", {{"key", "HKLM\\SOFTWARE\\Runtime"}, {"name", "Installed"}, {"value", 1}}}}}}};
+  json runtimeInstallsNothing = Machine();
+  runtimeInstallsNothing["programs"]["C:\\Media\\runtime.exe"] = {{"exitCode", 0}};
+  json dryRun = runtimeInstallsNothing;
+  dryRun["installersHaveNoEffects"] = true;
   const Case cases[] = {
       {"finished", Machine(), Medium(""), "/s", 0, "the run finished"},
+      {"a required prerequisite installed", runtimeInstalls, Medium("", kRequiredRuntime), "/s", 0,
+       "the run finished"},
+      {"a required prerequisite whose installer installs nothing", runtimeInstallsNothing,
+       Medium("", kRequiredRuntime), "/s", 1603, "the installation failed"},
+      {"a required prerequisite without an installer entry for this system", runtimeInstallsNothing,
+       Medium("", WithInstallerEntry(kRequiredRuntime, "<Path>runtime.exe</Path><LCID>1031</LCID>")), "/s", 1603,
+       "the installation failed"},
+      {"a required prerequisite whose entry is of a type setup does not run", runtimeInstallsNothing,
+       Medium("", WithInstallerEntry(kRequiredRuntime, "<Path>runtime.txt</Path>")), "/s", 1603,
+       "the installation failed"},
+      {"an optional prerequisite that is still missing", runtimeInstallsNothing,
+       Medium("", Replaced(kRequiredRuntime, "REGISTRYCHECK", "DETECTONLYCHECKANDCONTINUE")), "/s", 0,
+       "the run finished"},
+      {"a dry run cannot tell what an installer did", dryRun, Medium("", kRequiredRuntime), "/s", 0,
+       "the run finished"},
       {"a pending restart left for later", pending, Medium(""), "/s", 3010,
        "a restart is needed to complete the installation"},
       {"a restart before the installation", restart, Medium("<RestartBeforeInstall>true</RestartBeforeInstall>"),

@@ -5,6 +5,7 @@ namespace {
 void NoRestart(bool /*silent*/) {}
 
 RestartForResumeOperation g_restartForResume = NoRestart;
+unsigned g_restartRequests = 0;
 
 }  // namespace
 
@@ -14,7 +15,10 @@ RestartForResumeOperation SetRestartForResumeOperation(RestartForResumeOperation
   return previous;
 }
 
-void RequestRestartForResume(bool silent) { g_restartForResume(silent); }
+void RequestRestartForResume(bool silent) {
+  ++g_restartRequests;
+  g_restartForResume(silent);
+}
 
 namespace {
 void NoReport() {}
@@ -27,4 +31,9 @@ RestartLeftReport SetRestartLeftReport(RestartLeftReport report) {
   return previous;
 }
 
-void ReportRestartLeftForLater() { g_restartLeft(); }
+void ReportRestartLeftForLater() {
+  ++g_restartRequests;
+  g_restartLeft();
+}
+
+unsigned RestartRequestsSoFar() { return g_restartRequests; }

@@ -18,3 +18,7 @@ void RequestRestartForResume(bool silent);
 using RestartLeftReport = void (*)();
 RestartLeftReport SetRestartLeftReport(RestartLeftReport report);
 void ReportRestartLeftForLater();
+
+// How many restarts were asked for or left for later so far in this process: a step
+// that changed it may finish its work only after the restart.
+unsigned RestartRequestsSoFar();

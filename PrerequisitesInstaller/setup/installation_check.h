@@ -1,0 +1,21 @@
+// After a prerequisite's installation step ended as a success, its own detection is
+// asked once more: an installer that ends with 0 but installs nothing (a wrong package,
+// a launch condition it ignores, no installer entry that fits this system) is a failed
+// step, not a success.
+#pragma once
+
+#include <functional>
+
+#include "os/types.h"
+
+enum class InstallationCheck {
+  Confirmed,       // the prerequisite is there now
+  RestartPending,  // the step asked for or left a restart: it may appear only after it
+  NotVerified,     // the installers' effects are unknown (a dry run)
+};
+
+// Runs `install`, then checks its result as above. Still missing: raises
+// CDescriptiveException with the "still not installed" text naming `displayName`, where
+// the installation's own failures are raised, so that the same failure rules apply.
+InstallationCheck InstallAndConfirm(const os::Text& displayName, const std::function<void()>& install,
+                                    const std::function<bool()>& isInstalled);
