@@ -8,6 +8,12 @@
 
 #include "os/types.h"
 
+class CPrerequisite;
+
+// A built-in prerequisite's detection before its installation; when it is present, the
+// log says what its detection found (the product code, registry value or file version).
+bool BuiltInPrerequisitePresent(CPrerequisite& prerequisite, const os::Text& displayName);
+
 enum class InstallationCheck {
   Confirmed,       // the prerequisite is there now
   RestartPending,  // the step asked for or left a restart: it may appear only after it

@@ -30,6 +30,14 @@ bool IsDetectOnlyAndContinue(const CXmlPrerequisiteInfo* info) {
 os::Text PrerequisiteName(CPrerequisite& prerequisite) { return prerequisite.GetInfo().DisplayName; }
 os::Text PrerequisiteName(CXmlPrerequisite& prerequisite) { return prerequisite.GetInfo().Name; }
 
+// Built-in prerequisites tell what their detection found; xml ones tell it themselves.
+bool PresentBeforeInstalling(CPrerequisite& prerequisite, const os::Text& name) {
+  return BuiltInPrerequisitePresent(prerequisite, name);
+}
+bool PresentBeforeInstalling(CXmlPrerequisite& prerequisite, const os::Text& /*name*/) {
+  return prerequisite.IsInstalled();
+}
+
 // One failed prerequisite: the user decides (Yes: next one; No: the run ends). `xml` is
 // the failed xml prerequisite's record, nullptr for a built-in one.
 void HandleFailure(const os::Text& message, bool interactive, const CXmlPrerequisiteInfo* xml) {
@@ -58,7 +66,7 @@ void InstallEach(std::vector<std::unique_ptr<Prerequisite>>& list, bool interact
     if (g_bCancelRequested) continue;
     Prerequisite& prerequisite = *list[i];
     os::Text name = PrerequisiteName(prerequisite);
-    if (prerequisite.IsInstalled()) {
+    if (PresentBeforeInstalling(prerequisite, name)) {
       TellRunStory(L"Prerequisite " + name + L" is present.");
       continue;
     }

@@ -155,6 +155,7 @@ void CCorvaneSeturUvuvaraApp::InstallTheProduct() {
     Log(L"INFO", kOrigin, L"Installation path " + installationPath);
     // A silent run waits for the product, so that whoever started setup reads the
     // installation's outcome, not a guess, and never collides with it.
+    if (!m_cmdInfo.m_bInteractive) Log(L"INFO", kOrigin, L"Setup waits for the product installer to end.");
     auto exitCode = InstallProduct(m_szLogFile, installationPath, arguments, !m_cmdInfo.m_bInteractive);
     if (exitCode) CurrentRunOutcome().NoteProductExit(*exitCode);
   } catch (const CDescriptiveException& e) {

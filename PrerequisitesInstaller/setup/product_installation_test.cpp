@@ -216,6 +216,7 @@ TEST(ProductInstallation, WhatStartsNothingIsLoggedAndAFailureIsShownEvenInASile
        L" /s",
        true,
        Line(L"INFO", L"InstallTheProduct", L"Installation path C:\\Media\\ProductSetup.exe") +
+           Line(L"INFO", L"InstallTheProduct", L"Setup waits for the product installer to end.") +
            Line(L"INFO", L"InstallTheProduct", kCannotStart),
        {{os::sim::ToUtf8(kCannotStart), "Ini Product", 0}}},
       {"path longer than its buffer",
@@ -223,6 +224,7 @@ TEST(ProductInstallation, WhatStartsNothingIsLoggedAndAFailureIsShownEvenInASile
        L"",
        false,
        Line(L"INFO", L"InstallTheProduct", L"Installation path " + kLongPath) +
+           Line(L"INFO", L"InstallTheProduct", L"Setup waits for the product installer to end.") +
            Line(L"INFO", L"InstallTheProduct", kTooLong),
        {{os::sim::ToUtf8(kTooLong), "Ini Product", 0}}},
   };

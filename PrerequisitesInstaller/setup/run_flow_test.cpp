@@ -152,9 +152,15 @@ class FlowMedium {
   TestMachine m;
 };
 
+// A silent run (" /s" among the arguments) says that it waits for the product.
 std::vector<Text> ProductLines(const Text& arguments) {
-  return {L"INFO (InstallTheProduct) Installing the product. ", L"INFO (InstallTheProduct) Command line - " + arguments,
-          L"INFO (InstallTheProduct) Installation path C:\\Media\\Product.msi"};
+  std::vector<Text> lines = {L"INFO (InstallTheProduct) Installing the product. ",
+                             L"INFO (InstallTheProduct) Command line - " + arguments,
+                             L"INFO (InstallTheProduct) Installation path C:\\Media\\Product.msi"};
+  if (arguments.find(L" /s") != Text::npos) {
+    lines.push_back(L"INFO (InstallTheProduct) Setup waits for the product installer to end.");
+  }
+  return lines;
 }
 
 std::vector<Text> Join(std::vector<Text> a, const std::vector<Text>& b) {
@@ -505,6 +511,32 @@ TEST(RunStory, EachPrerequisiteSaysWhatBecameOfIt) {
                 L"Prerequisite German was not found by REGISTRYCHECK.",
                 L"Prerequisite German failed: German is still not installed after its installation ended. Do you "
                 L"want to continue?",
+            }));
+}
+
+// A built-in prerequisite found present says what its detection found: the registry
+// value, the file version or the installed product code.
+TEST(RunStory, ABuiltInPrerequisiteFoundPresentSaysWhatItsDetectionFound) {
+  FlowMedium medium;
+  medium.Ini("1=script_dbg\n2=msxml6\n3=mdac28\n");
+  medium.m.WithValue(os::Hive::LocalMachine, L"SOFTWARE\\Microsoft\\ScrptDbg", L"InstallDir", TextValue(L"C:\\Dbg"));
+  medium.m.WithValue(os::Hive::LocalMachine, L"Software\\Microsoft\\DataAccess", L"FullInstallVer",
+                     TextValue(L"2.81.1117.0"));
+  medium.Xml("");
+  EXPECT_TRUE(medium.Run(L" /s"));
+  std::vector<Text> story = medium.Story();
+  story.pop_back();  // the product's command
+  EXPECT_EQ(story,
+            (std::vector<Text>{
+                L"Detection of Microsoft Script Debugger found: HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\ScrptDbg "
+                L"InstallDir is \"C:\\Dbg\".",
+                L"Prerequisite Microsoft Script Debugger is present.",
+                L"Detection of Microsoft XML Core Services (MSXML) 6 found: the file C:\\Windows\\system32\\msxml6.dll has the version "
+                L"6.10.1129.0.",
+                L"Prerequisite Microsoft XML Core Services (MSXML) 6 is present.",
+                L"Detection of Microsoft Data Access Components 2.8 SP1 found: HKEY_LOCAL_MACHINE\\Software\\Microsoft"
+                L"\\DataAccess FullInstallVer is \"2.81.1117.0\".",
+                L"Prerequisite Microsoft Data Access Components 2.8 SP1 is present.",
             }));
 }
 

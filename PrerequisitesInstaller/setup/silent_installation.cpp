@@ -49,7 +49,7 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*ext
     for (std::size_t i = 0; i < count; ++i) {
       CPrerequisite& prerequisite = *m_silentLists.m_iniList[i];
       const os::Text name = prerequisite.GetInfo().DisplayName;
-      if (prerequisite.IsInstalled()) {
+      if (BuiltInPrerequisitePresent(prerequisite, name)) {
         TellRunStory(L"Prerequisite " + name + L" is present.");
         continue;
       }

@@ -56,6 +56,7 @@ bool CCorvaneSeturUvuvaraApp::RequireMsxml6() {
     // Older systems cannot take the package: the reason goes to the log, and to a box
     // unless nobody may be there to see it.
     CurrentRunOutcome().Note(RunEvent::PlatformUnsupported);
+    Log(L"INFO", L"InitInstance", L"MSXML 6 is missing, and Windows before Vista cannot take its package.");
     os::Text ini = GetIniConfigPath();
     os::Text caption = ConfigFileExists(ini) ? ReadIniSetting(ini, setting::kDisplayName) : os::Text();
     Log(L"ERROR", L"InitInstance", LoadResourceText(IDS_OS_NOT_SUPPORTED));

@@ -62,6 +62,9 @@ TEST(StartupChecks, EveryFailureEndsTheRunWithItsLogLinesAndBox) {
   const Text kNotSupportedLine =
       L"[07/14/11 09:03:27] ERROR: (InitInstance) Current operating system is not supported to install this software "
       L"package.\r\n";
+  const Text kMsxml6MissingLine =
+      L"[07/14/11 09:03:27] INFO: (InitInstance) MSXML 6 is missing, and Windows before Vista cannot take its "
+      L"package.\r\n";
   // Windows XP SP3 without MSXML 6; and Vista, which the medium does not list.
   auto xpWithoutMsxml6 = [&](os::sim::Machine& m) {
     m.WithWindows("xp-sp3").Files().DeleteFile(L"C:\\Windows\\system32\\msxml6.dll");
@@ -86,13 +89,13 @@ TEST(StartupChecks, EveryFailureEndsTheRunWithItsLogLinesAndBox) {
   } cases[] = {
       {"MSXML 6 missing before Windows 6.0, ini present", true,
        xpWithoutMsxml6,
-       kNotSupportedLine, {}},
+       kMsxml6MissingLine + kNotSupportedLine, {}},
       {"MSXML 6 missing before Windows 6.0, ini present, interactive", false,
        xpWithoutMsxml6,
-       kNotSupportedLine, {Box(kNotSupported, "Ini Product", 0)}},
+       kMsxml6MissingLine + kNotSupportedLine, {Box(kNotSupported, "Ini Product", 0)}},
       {"MSXML 6 missing before Windows 6.0, no ini", false,
        [&](os::sim::Machine& m) { m.WithWindows("2003").Files().DeleteFile(L"C:\\Windows\\system32\\msxml6.dll"); },
-       kNotSupportedLine, {Box(kNotSupported, "", 0)}},
+       kMsxml6MissingLine + kNotSupportedLine, {Box(kNotSupported, "", 0)}},
       {"MSXML 6 installation fails, interactive", false,
        [&](os::sim::Machine& m) {
          m.Files().DeleteFile(L"C:\\Windows\\system32\\msxml6.dll");

@@ -203,6 +203,7 @@ TEST_F(SilentRunOnWindows, InstallsTheMissingPrerequisiteSkipsThePresentOneAndSt
       "INFO: (InstallTheProduct) Installing the product. ",
       "INFO: (InstallTheProduct) Command line -  /s",
       "INFO: (InstallTheProduct) Installation path " + kMedium + "\\test_product.msi",
+      "INFO: (InstallTheProduct) Setup waits for the product installer to end.",
       "INFO: (ExitInstance) Setup is ending with exit code 0 (the run finished).",
   };
   ASSERT_GE(log.size(), 1u);
@@ -253,6 +254,32 @@ TEST_F(SilentRunOnWindows, APropertyValueOnSetupsCommandLineReachesThePackageUnc
     EXPECT_TRUE(FileExists(folder + L"marker.txt")) << "the file lands where the user asked";
     Uninstall(silent_run::kInstallDirProductCode);
   }
+}
+
+// A package that installs without error but not what the prerequisite's detection looks
+// for: the prerequisite is still missing, so a silent run ends without the product and
+// says so.
+TEST_F(SilentRunOnWindows, AnInstallerThatLeavesTheRequiredPrerequisiteMissingFailsTheRun) {
+  const RegistryPackage& a = silent_run::kRuntimeA;
+  Medium(L"InstallsNothing.exe",
+         Prerequisite("Required Part", "REGISTRYCHECK", FoundByRegistry(L"NoPackageWritesThis"), os::sim::ToUtf8(a.file)));
+  CopyFixture(a.file, Text(L"prerequisites\\") + a.file);
+
+  std::vector<std::string> log = RunSilently(L"InstallsNothing.exe");
+
+  EXPECT_EQ(exitCode_, 1603u) << "a required prerequisite is missing";
+  EXPECT_TRUE(IsInstalled(a.productCode)) << "its installer ran and ended without error";
+  EXPECT_FALSE(IsInstalled(silent_run::kProduct.productCode));
+  std::vector<std::string> expected = {
+      "INFO: (InstallPrerequisitesSilently) Installing prerequisite Required Part",
+      "INFO: (InstallPrerequisitesSilently) Required Part is still not installed after its installation ended.\nDo you "
+      "want to continue?",
+      "INFO: (InstallPrerequisitesSilently) Prerequisite is not optional. ",
+      "ERROR: (InitInstance) User exception",
+      "INFO: (ExitInstance) Setup is ending with exit code 1603 (the installation failed).",
+  };
+  ASSERT_GE(log.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(log.end() - expected.size(), log.end()), expected);
 }
 
 TEST_F(SilentRunOnWindows, AFailingPrerequisitePackageFollowsTheFailureRules) {

@@ -29,13 +29,33 @@ int CompareVersions(const std::array<std::uint32_t, 4>& actual, std::initializer
 
 [[noreturn]] void Raise(const os::Text& text) { throw CDescriptiveException(text); }
 
+std::vector<os::Text> g_findings;
+
+os::Text VersionText(const std::array<std::uint32_t, 4>& version) {
+  return std::to_wstring(version[0]) + L"." + std::to_wstring(version[1]) + L"." + std::to_wstring(version[2]) +
+         L"." + std::to_wstring(version[3]);
+}
+
+// The file's version, noted as a finding when it can be read.
+bool ReadFileVersion(const os::Text& path, std::array<std::uint32_t, 4>& version) {
+  if (!GetFileVersionNumbers(path, version)) return false;
+  g_findings.push_back(L"the file " + path + L" has the version " + VersionText(version));
+  return true;
+}
+
 }  // namespace
+
+void ClearDetectionFindings() { g_findings.clear(); }
+const std::vector<os::Text>& DetectionFindings() { return g_findings; }
 
 os::Text ProductDisplayNameFromIni() { return ReadIniSetting(GetIniConfigPath(), setting::kDisplayName); }
 
 bool AnyProductInstalled(std::initializer_list<const wchar_t*> productCodes) {
   for (const wchar_t* code : productCodes) {
-    if (os::Installer().QueryProductState(code) == os::kInstallStateDefault) return true;
+    if (os::Installer().QueryProductState(code) == os::kInstallStateDefault) {
+      g_findings.push_back(L"the product " + os::Text(code) + L" is installed");
+      return true;
+    }
   }
   return false;
 }
@@ -45,7 +65,7 @@ os::Text SystemFolderPath(const os::Text& file) { return os::Files().GetSystemDi
 
 std::optional<std::array<std::uint32_t, 4>> FileVersion(const os::Text& path) {
   std::array<std::uint32_t, 4> version{};
-  if (!GetFileVersionNumbers(path, version)) return std::nullopt;
+  if (!ReadFileVersion(path, version)) return std::nullopt;
   return version;
 }
 
@@ -55,12 +75,12 @@ bool VersionAtLeast(const std::array<std::uint32_t, 4>& version, std::initialize
 
 bool FileVersionAtLeast(const os::Text& path, std::initializer_list<std::uint32_t> minimum) {
   std::array<std::uint32_t, 4> version{};
-  return GetFileVersionNumbers(path, version) && CompareVersions(version, minimum) >= 0;
+  return ReadFileVersion(path, version) && CompareVersions(version, minimum) >= 0;
 }
 
 bool FileVersionAbove(const os::Text& path, std::initializer_list<std::uint32_t> floor) {
   std::array<std::uint32_t, 4> version{};
-  return GetFileVersionNumbers(path, version) && CompareVersions(version, floor) > 0;
+  return ReadFileVersion(path, version) && CompareVersions(version, floor) > 0;
 }
 
 std::optional<os::Text> ReadLocalMachineString(const os::Text& subKey, const os::Text& valueName,
@@ -68,7 +88,9 @@ std::optional<os::Text> ReadLocalMachineString(const os::Text& subKey, const os:
   auto value = os::Registry().QueryValue(os::Hive::LocalMachine, subKey, valueName, os::RegView::Default);
   // A value larger than the read buffer cannot be read (ERROR_MORE_DATA).
   if (!value || value->data.size() > bufferBytes) return std::nullopt;
-  return TextOf(*value);
+  os::Text text = TextOf(*value);
+  g_findings.push_back(L"HKEY_LOCAL_MACHINE\\" + subKey + L" " + valueName + L" is \"" + text + L"\"");
+  return text;
 }
 
 std::array<std::int32_t, 4> ReadFourNumbers(const os::Text& text, wchar_t separator) {

@@ -7,10 +7,17 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 #include "os/types.h"
 
 // --- Detection ---
+
+// What the detection primitives below found since the last clearing (an installed
+// product code, a registry value and its text, a file and its version), in order, so
+// that the log and the run record can say why a prerequisite counts as present.
+void ClearDetectionFindings();
+const std::vector<os::Text>& DetectionFindings();
 
 // True when any of the product codes is installed (state 5).
 bool AnyProductInstalled(std::initializer_list<const wchar_t*> productCodes);
