@@ -33,10 +33,11 @@ class FakePrerequisite : public CPrerequisite {
   void Install() override {
     ++installs;
     if (install_) install_();
-    installed_ = true;
+    installed_ = !installsNothing;
   }
   void InstallSilently() override {}
   int installs = 0;
+  bool installsNothing = false;  // its installation ends without error, but it stays missing
 
  private:
   bool installed_;
@@ -185,7 +186,9 @@ TEST_F(DialogTest, CancelDuringAnInstallationLetsItFinishSkipsTheRestAndEndsTheP
   EXPECT_EQ(m.dialog->enabled.at(os::kIdCancel), false);
 }
 
+// An installation that ends without error but leaves its prerequisite missing fails too.
 TEST_F(DialogTest, FailuresAskTheUserAndARestartAnswerRestartsAndGoesOn) {
+  const std::string kStillMissing = "Second is still not installed after its installation ended.\nDo you want to continue?";
   struct Case {
     const char* what;
     std::string message;
@@ -196,6 +199,8 @@ TEST_F(DialogTest, FailuresAskTheUserAndARestartAnswerRestartsAndGoesOn) {
       {"failure, No", "Unable to install x.\nDo you want to continue?", os::kIdNo, false, false, false},
       {"restart, Yes", kRestartText, os::kIdYes, true, true, true},
       {"restart, No", kRestartText, os::kIdNo, false, false, false},
+      {"installed nothing, Yes", kStillMissing, os::kIdYes, true, true, false},
+      {"installed nothing, No", kStillMissing, os::kIdNo, false, false, false},
   };
   for (const auto& c : cases) {
     TestMachine fresh;
@@ -216,7 +221,8 @@ TEST_F(DialogTest, FailuresAskTheUserAndARestartAnswerRestartsAndGoesOn) {
       return static_cast<FakePrerequisite*>(run.m_pLists->m_iniList.back().get());
     };
     add(L"First", {});
-    add(L"Second", Fails(c.message));
+    bool installsNothing = c.message == kStillMissing;
+    add(L"Second", installsNothing ? std::function<void()>() : Fails(c.message))->installsNothing = installsNothing;
     FakePrerequisite* third = add(L"Third", {});
     CCorvaneSeturUvuvaraDlg dialog(run);
     dialog.DoModal();
