@@ -37,9 +37,9 @@ class DialogOnWindows : public testing::Test {
           "<PrerequisiteRelativePath>prereq\\</PrerequisiteRelativePath></Product>"
           "<Prerequisite><Name>Sample Tool</Name>"
           "<Description>Installs the sample tool.\\nSecond line.</Description>"
-          "<SearchMechanism>REGISTRYCHECK</SearchMechanism>"
-          "<RegKeys><RegKey><Root>HKEY_LOCAL_MACHINE</Root><Key>SOFTWARE\\RuvuvaraDialogTest\\Absent</Key>"
-          "<Type>KEY</Type></RegKey></RegKeys>"
+          // Present once its installer (the recorder) has written its record.
+          "<SearchMechanism>FILEVERSIONCHECK</SearchMechanism>"
+          "<FilePath>" + os::sim::ToUtf8(medium_) + "\\prerequisite.record</FilePath>"
           "<CommandArguments><Normal>" + os::sim::ToUtf8(medium_) + "\\prerequisite.record 0</Normal></CommandArguments>"
           "<Installers><Installer><Path>tool\\install.exe</Path></Installer></Installers>"
           "</Prerequisite></Prerequisites>");
