@@ -33,20 +33,22 @@ std::optional<Text> ReadIniText(Machine& m, const Text& path) {
   return IniFileText(std::string((std::istreambuf_iterator<char>(in)), {}));
 }
 
-// The sections in file order. Lines before the first header form a section without a
-// name; "[ Name ]" is the section "Name".
+// The sections in file order. Lines end at CR or LF, each alone or together. Lines
+// before the first header form a section without a name; "[ Name ]" is the section
+// "Name"; a line that opens a header without closing it is skipped, so the lines after
+// it stay in the section before it.
 std::vector<IniSection> ParseIni(const Text& text) {
   std::vector<IniSection> sections{{Text(), {}}};
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find(L'\n', start);
+    std::size_t end = text.find_first_of(L"\r\n", start);
     if (end == Text::npos) end = text.size();
     Text line = TrimBlanks(text.substr(start, end - start));
     start = end + 1;
     if (line.empty()) continue;
     if (line[0] == L'[') {
       std::size_t close = line.find(L']');
-      sections.push_back({TrimBlanks(line.substr(1, close == Text::npos ? Text::npos : close - 1)), {}});
+      if (close != Text::npos) sections.push_back({TrimBlanks(line.substr(1, close - 1)), {}});
       continue;
     }
     IniLine entry;

@@ -4,11 +4,22 @@
 namespace os::sim {
 namespace {
 
-Text TrimSlashes(const Text& key) {
-  std::size_t first = key.find_first_not_of(L'\\');
-  if (first == Text::npos) return {};
-  std::size_t last = key.find_last_not_of(L'\\');
-  return key.substr(first, last - first + 1);
+// A key path as Windows reads it: empty parts (doubled or trailing backslashes) are
+// skipped.
+Text WithoutEmptyParts(const Text& key) {
+  Text path;
+  for (wchar_t c : key) {
+    if (c == L'\\' && (path.empty() || path.back() == L'\\')) continue;
+    path += c;
+  }
+  if (!path.empty() && path.back() == L'\\') path.pop_back();
+  return path;
+}
+
+// Windows refuses a sub-key that begins with a backslash, except under
+// HKEY_CLASSES_ROOT.
+bool RefusedKeyPath(Hive hive, const Text& subKey) {
+  return hive != Hive::ClassesRoot && !subKey.empty() && subKey.front() == L'\\';
 }
 
 // A value in the journal, written as a machine profile writes it: numbers for DWORD and
@@ -92,7 +103,7 @@ bool IsSharedSoftwareKey(const Text& lowerBelowSoftware) {
 }
 
 Text PhysicalKeyPath(const Machine& machine, Hive hive, const Text& subKey, RegView view) {
-  Text path = TrimSlashes(subKey);
+  Text path = WithoutEmptyParts(subKey);
   bool os64 = machine.nativeArchitecture != kArchitectureIntel;
   if (!os64 || hive != Hive::LocalMachine) return path;
   const Text kSoftware = L"software\\", kWow = L"software\\wow6432node";
@@ -113,6 +124,7 @@ Text PhysicalKeyPath(const Machine& machine, Hive hive, const Text& subKey, RegV
 }
 
 RegistryKey* Machine::SimRegistry::Find(Hive hive, const Text& subKey, RegView view) {
+  if (RefusedKeyPath(hive, subKey)) return nullptr;
   Text path = Lower(PhysicalKeyPath(m_, hive, subKey, view));
   if (path.empty()) {
     // The hive's root always exists.
@@ -127,6 +139,7 @@ bool Machine::SimRegistry::KeyExists(Hive hive, const Text& subKey, RegView view
 }
 
 bool Machine::SimRegistry::CreateKey(Hive hive, const Text& subKey, RegView view) {
+  if (RefusedKeyPath(hive, subKey)) return false;
   Text path = PhysicalKeyPath(m_, hive, subKey, view);
   if (m_.readOnlyKeys.count({hive, Lower(path)})) return false;
   std::size_t end = 0;
@@ -172,6 +185,7 @@ bool Machine::SimRegistry::DeleteValue(Hive hive, const Text& subKey, const Text
 }
 
 bool Machine::SimRegistry::DeleteKey(Hive hive, const Text& subKey, RegView view) {
+  if (RefusedKeyPath(hive, subKey)) return false;
   Text path = Lower(PhysicalKeyPath(m_, hive, subKey, view));
   auto found = m_.registry.find({hive, path});
   if (path.empty() || found == m_.registry.end()) return false;

@@ -1,7 +1,10 @@
 // XML on the simulated machine through pugixml, shaped to answer as MSXML 6 does with
 // DTDs prohibited and white space not preserved:
 // - a file is decoded as MSXML decodes it (byte-order mark, else the declared encoding,
-//   any character set the host's iconv knows by that name);
+//   by the registered names MSXML knows, decoded through the host's iconv; a name that
+//   only the host knows, such as "latin1" or "cp1252", names no encoding);
+// - an element in a default namespace is in that namespace, so an XPath name without a
+//   prefix does not select it (only "*" does);
 // - a document nested deeper than MSXML's element depth limit is refused as malformed,
 //   so no walk over the tree below ever goes deeper than that limit;
 // - the well-formedness rules pugixml lets through are checked on a raw parse: one root
@@ -135,6 +138,17 @@ bool IsEncodingName(const std::string& name) {
   });
 }
 
+// The character sets MSXML knows, by the names it knows them (lower case).
+bool KnownToMsxml(const std::string& name) {
+  static const std::unordered_set<std::string> kKnown = {
+      "utf-8", "utf-16", "ucs-2", "ucs-4", "iso-10646-ucs-2", "iso-10646-ucs-4", "us-ascii",
+      "iso-8859-1", "iso-8859-2", "iso-8859-3", "iso-8859-4", "iso-8859-5", "iso-8859-6", "iso-8859-7",
+      "iso-8859-8", "iso-8859-9", "iso-8859-13", "iso-8859-15", "windows-1250", "windows-1251", "windows-1252",
+      "windows-1253", "windows-1254", "windows-1255", "windows-1256", "windows-1257", "windows-1258",
+      "shift_jis", "euc-jp", "iso-2022-jp", "gb2312", "big5", "euc-kr", "koi8-r"};
+  return kKnown.count(name) > 0;
+}
+
 // Any other character set through iconv. The declaration that named it must read back
 // as itself, which refuses an 8-bit file that declares UTF-16 or UTF-32, or a set in
 // which "<?xml" is spelled differently.
@@ -202,6 +216,7 @@ std::optional<CodePoints> DecodeFile(std::string_view bytes) {
   if (encoding == "iso-8859-1") return DecodeSingleByte(bytes, SingleByte::Latin1);
   if (encoding == "windows-1252") return DecodeSingleByte(bytes, SingleByte::Windows1252);
   if (encoding == "us-ascii") return DecodeSingleByte(bytes, SingleByte::Ascii);
+  if (!KnownToMsxml(encoding)) return std::nullopt;
   return DecodeWithIconv(bytes, encoding);
 }
 
@@ -400,6 +415,22 @@ void DropBlankText(LoadedTree& tree, pugi::xml_node parent) {
   }
 }
 
+// Marks the name of an element in a default namespace (xmlns="..." on it or above, not
+// undone by xmlns="") so that no XPath name test matches it: such a test selects
+// elements of no namespace only. The node's name reads without the mark.
+constexpr char kInANamespace = '\x01';
+
+void MarkDefaultNamespace(pugi::xml_node parent, bool inherited) {
+  for (pugi::xml_node child : parent.children()) {
+    if (child.type() != pugi::node_element) continue;
+    bool inNamespace = inherited;
+    if (pugi::xml_attribute declaration = child.attribute("xmlns")) inNamespace = *declaration.value() != '\0';
+    MarkDefaultNamespace(child, inNamespace);
+    const std::string name = child.name();
+    if (inNamespace && name.find(':') == std::string::npos) child.set_name((kInANamespace + name).c_str());
+  }
+}
+
 // The declaration becomes the processing instruction MSXML shows in its place.
 void DeclarationAsInstruction(pugi::xml_document& dom) {
   pugi::xml_node declaration = dom.first_child();
@@ -498,7 +529,10 @@ class SimXmlNode : public IXmlNode {
       case pugi::node_cdata: return L"#cdata-section";
       case pugi::node_comment: return L"#comment";
       case pugi::node_document: return L"#document";
-      default: return FromUtf8(node_.name());
+      default: {
+        const char* name = node_.name();
+        return FromUtf8(*name == kInANamespace ? name + 1 : name);
+      }
     }
   }
 
@@ -603,6 +637,7 @@ class SimXmlDocument : public IXmlDocument {
       return Refuse();
     }
     DropBlankText(*tree, tree->dom);
+    MarkDefaultNamespace(tree->dom, false);
     DeclarationAsInstruction(tree->dom);
     tree_ = std::move(tree);
     return XmlLoad::Parsed;

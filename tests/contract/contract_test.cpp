@@ -89,6 +89,30 @@ TEST_F(Contract, RegistryValuesKeepTypeAndBytesAndMissingOnesReadAsAbsent) {
   EXPECT_FALSE(reg.DeleteValue(Hive::CurrentUser, key, L"Text", RegView::Default));
 }
 
+// Key paths as a careless author writes them: a leading backslash is refused (outside
+// HKEY_CLASSES_ROOT), doubled backslashes are read as one.
+TEST_F(Contract, RegistryKeyPathsWithExtraBackslashes) {
+  const Text key = L"Software\\RuvuvaraContract\\Slashes";
+  Cleanup(Hive::CurrentUser, key);
+  auto& reg = os::Registry();
+  ASSERT_TRUE(reg.CreateKey(Hive::CurrentUser, key, RegView::Default));
+  ASSERT_TRUE(reg.SetValue(Hive::CurrentUser, key, L"v", Sz(L"x"), RegView::Default));
+  struct Case {
+    Text path;
+    bool found;
+  } cases[] = {
+      {L"\\Software\\RuvuvaraContract\\Slashes", false},
+      {L"Software\\\\RuvuvaraContract\\Slashes", true},
+      {L"Software\\RuvuvaraContract\\\\Slashes", true},
+      {L"Software\\RuvuvaraContract\\Slashes\\", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(os::sim::ToUtf8(c.path));
+    EXPECT_EQ(reg.KeyExists(Hive::CurrentUser, c.path, RegView::Default), c.found);
+    EXPECT_EQ(reg.QueryValue(Hive::CurrentUser, c.path, L"v", RegView::Default).has_value(), c.found);
+  }
+}
+
 TEST_F(Contract, RegistryViewsSeparate32BitSoftwareOnSixtyFourBitWindows) {
   const Text key = L"SOFTWARE\\RuvuvaraContract";
   Cleanup(Hive::LocalMachine, key, RegView::Key32);

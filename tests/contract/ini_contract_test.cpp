@@ -275,6 +275,12 @@ TEST_F(IniContract, FilesAreReadInTheirEncodingAndLineEnds) {
       {"LF line ends", Bytes("[Lf]\nfirst=one\nsecond=two\n"), L"Lf", L"second", L"two"},
       {"CRLF line ends", Bytes("[Crlf]\r\nfirst=one\r\nsecond=two\r\n"), L"Crlf", L"second", L"two"},
       {"no line end at the end", Bytes("[End]\r\nlast=value"), L"End", L"last", L"value"},
+      {"CR line ends", Bytes("[Cr]\rfirst=one\rsecond=two\r"), L"Cr", L"second", L"two"},
+      // A line that opens a section header without closing it is no header: the lines
+      // after it stay in the section before it.
+      {"a section header without its bracket", Bytes("[Open\r\nkey=value\r\n"), L"Open", L"key", L"default"},
+      {"a section header without its bracket, read under the name before it",
+       Bytes("[First]\r\nx=1\r\n[Open\r\nkey=value\r\n"), L"First", L"key", L"value"},
       {"UTF-16LE with a byte-order mark",
        Utf16LeWithBom(L"[Caf\u00e9]\r\nnom\u00e9=\u00e9t\u00e9 \u03a9 \u4e2d\r\n"), L"Caf\u00e9", L"nom\u00e9",
        L"\u00e9t\u00e9 \u03a9 \u4e2d"},

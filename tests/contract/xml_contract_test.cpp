@@ -231,6 +231,37 @@ TEST_F(XmlContract, QueriesSelectByCaseSensitiveNamesInDocumentOrder) {
   }
 }
 
+// An element in a default namespace has that namespace: a name test without a prefix
+// selects elements of no namespace only, so such a document answers no query by name,
+// while "*" and attributes without a prefix still match. xmlns="" leaves the namespace.
+TEST_F(XmlContract, NamesInADefaultNamespaceAreNotSelectedByUnprefixedNames) {
+  auto document = NewDocument();
+  ASSERT_EQ(document->LoadText(L"<Prerequisites xmlns=\"urn:example\"><Product a=\"1\"><DisplayName>X</DisplayName>"
+                               L"</Product><Plain xmlns=\"\"><Name>N</Name></Plain></Prerequisites>"),
+            XmlLoad::Parsed);
+  struct Case {
+    const wchar_t* xpath;
+    std::vector<std::string> selected;  // name=text of each node
+  } cases[] = {
+      {L"/Prerequisites", {}},
+      {L"//Product", {}},
+      {L"//DisplayName", {}},
+      {L"/*", {"Prerequisites=XN"}},
+      {L"/*/*", {"Product=X", "Plain=N"}},
+      {L"/*/*/@a", {"a=1"}},
+      {L"/*/Plain/Name", {"Name=N"}},
+      {L"//Name", {"Name=N"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.xpath));
+    auto nodes = document->SelectNodes(c.xpath);
+    ASSERT_TRUE(nodes);
+    std::vector<std::string> selected;
+    for (const auto& node : *nodes) selected.push_back(Narrow(node->NodeName()) + "=" + Narrow(node->NodeText()));
+    EXPECT_EQ(selected, c.selected);
+  }
+}
+
 TEST_F(XmlContract, FilesAreReadInTheEncodingOfTheirByteOrderMarkOrDeclaration) {
   struct Case {
     const char* what;
@@ -269,6 +300,10 @@ TEST_F(XmlContract, FilesAreReadInTheEncodingOfTheirByteOrderMarkOrDeclaration) 
       {"ISO-8859-15", "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><r>\xA4</r>", XmlLoad::Parsed,
        "\xE2\x82\xAC"},
       {"an unknown encoding", "<?xml version=\"1.0\" encoding=\"no-such-set\"?><r>x</r>", XmlLoad::Malformed, ""},
+      {"latin1, a name the host knows but the parser does not", "<?xml version=\"1.0\" encoding=\"latin1\"?><r>x</r>",
+       XmlLoad::Malformed, ""},
+      {"cp1252, a name the host knows but the parser does not", "<?xml version=\"1.0\" encoding=\"cp1252\"?><r>x</r>",
+       XmlLoad::Malformed, ""},
       {"an encoding name with an option suffix", "<?xml version=\"1.0\" encoding=\"UTF-8//IGNORE\"?><r>x</r>",
        XmlLoad::Malformed, ""},
       {"UTF-16 declared in an 8-bit file", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>x</r>",
