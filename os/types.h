@@ -53,6 +53,7 @@ enum ErrorCode : std::uint32_t {
   kErrorPathNotFound = 3,
   kErrorAccessDenied = 5,
   kErrorInvalidParameter = 87,
+  kErrorInvalidName = 123,
   kErrorBadExeFormat = 193,
   kErrorDirectory = 267,
   kErrorMoreData = 234,

@@ -165,7 +165,7 @@ Machine& Machine::WithFile(const Text& path, const std::string& content) {
 Machine& Machine::WithFileVersion(const Text& path, const Text& fileVersion) {
   std::error_code error;
   if (!std::filesystem::exists(HostPath(path), error)) WithFile(path);
-  fileVersions[Lower(path)] = fileVersion;
+  fileVersions[Lower(FullPath(path))] = fileVersion;
   return *this;
 }
 
@@ -209,7 +209,7 @@ Machine& Machine::WithProgram(const Text& pathOrName, const Program& program) {
   } else {
     place(path);
   }
-  programs[Lower(path)] = program;
+  programs[Lower(FullPath(path))] = program;
   return *this;
 }
 
@@ -277,17 +277,48 @@ Text Machine::CurrentFolder() const {
   return modulePath.substr(0, modulePath.rfind(L'\\') == Text::npos ? 0 : modulePath.rfind(L'\\'));
 }
 
-std::filesystem::path Machine::HostPath(const Text& windowsPath) const {
+Text Machine::FullPath(const Text& windowsPath) const {
   Text path = windowsPath;
   for (auto& c : path) {
     if (c == L'/') c = L'\\';
   }
+  if (path.empty()) return path;
   bool absolute = (path.size() >= 2 && path[1] == L':') || path.rfind(L"\\\\", 0) == 0;
-  if (!absolute && !path.empty()) {
+  if (!absolute) {
     // Relative to the current folder; a leading backslash names its drive's root.
     Text folder = CurrentFolder();
     path = path[0] == L'\\' ? folder.substr(0, 2) + path : folder + L"\\" + path;
   }
+  // The root ("C:" or "\\server\share") stays; the names after it are resolved.
+  std::size_t rootEnd = 2;
+  if (path.rfind(L"\\\\", 0) == 0) {
+    std::size_t server = path.find(L'\\', 2);
+    rootEnd = server == Text::npos ? path.size() : path.find(L'\\', server + 1);
+    if (rootEnd == Text::npos) rootEnd = path.size();
+  }
+  std::vector<Text> names;
+  for (std::size_t start = rootEnd; start < path.size();) {
+    std::size_t end = path.find(L'\\', start);
+    if (end == Text::npos) end = path.size();
+    Text name = path.substr(start, end - start);
+    start = end + 1;
+    std::size_t kept = name.find_last_not_of(L". ");
+    if (name == L"..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != L".") {
+      // A name of dots and blanks alone, other than "." and "..", stays as it is.
+      names.push_back(kept == Text::npos ? name : name.substr(0, kept + 1));
+    }
+  }
+  Text full = path.substr(0, rootEnd);
+  for (const Text& name : names) full += L"\\" + name;
+  if (path.size() > rootEnd && path.back() == L'\\' && !names.empty()) full += L'\\';
+  if (names.empty()) full += L'\\';
+  return full;
+}
+
+std::filesystem::path Machine::HostPath(const Text& windowsPath) const {
+  Text path = FullPath(windowsPath);
   if (IsWow64() && !fsRedirectionDisabled) {
     // A 32-bit process sees SysWOW64 where it names System32, and reaches the real
     // System32 through the Sysnative alias.

@@ -191,6 +191,11 @@ class Machine : public IPlatform {
   // Maps a Windows path to the host file it stands for (with WOW64 file-system
   // redirection when it applies); empty when no drive holds it.
   std::filesystem::path HostPath(const Text& windowsPath) const;
+  // The full path Windows makes of a path: "/" read as "\", relative to the current
+  // folder (a leading "\" to its drive's root), "." and ".." segments resolved (never
+  // above the root) and trailing dots and blanks of each name dropped; a trailing
+  // backslash stays. Programs and file versions are known by it, in lower case.
+  Text FullPath(const Text& windowsPath) const;
 
   // Effects so far, as JSON objects; also appended as lines to the journal file.
   const std::vector<nlohmann::json>& Journal() const { return journal_; }

@@ -51,7 +51,7 @@ std::uint32_t Machine::SimInstaller::GetFileVersion(const Text& path, std::uint3
   auto attributes = m_.Files().GetAttributes(path);
   if (!attributes.attributes) return attributes.error;
   if (*attributes.attributes & kAttributeDirectory) return kErrorAccessDenied;
-  auto found = m_.fileVersions.find(Lower(path));
+  auto found = m_.fileVersions.find(Lower(m_.FullPath(path)));
   if (found == m_.fileVersions.end()) return kErrorFileInvalid;
   if (found->second.size() + 1 > capacity) return kErrorMoreData;
   version = found->second;

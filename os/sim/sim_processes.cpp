@@ -88,11 +88,13 @@ class SimRunningProcess : public IRunningProcess {
 // program is one; any other file (a package, a text) is no program.
 std::uint32_t Machine::SimProcesses::StartError(const ProcessStart& start, const Text& program) {
   std::error_code ec;
+  // A backslash after the file's name makes the name invalid.
+  if (!program.empty() && program.back() == L'\\') return kErrorInvalidName;
   auto host = m_.HostPath(program);
   if (host.empty() || !std::filesystem::is_directory(host.parent_path(), ec)) return kErrorPathNotFound;
   if (!std::filesystem::exists(host, ec)) return kErrorFileNotFound;
   if (std::filesystem::is_directory(host, ec)) return kErrorAccessDenied;
-  auto known = m_.programs.find(Lower(program));
+  auto known = m_.programs.find(Lower(m_.FullPath(program)));
   if (known == m_.programs.end()) return kErrorBadExeFormat;
   if (known->second.startFails) return kErrorAccessDenied;
   if (start.workingFolder) {
@@ -131,7 +133,7 @@ std::unique_ptr<IRunningProcess> Machine::SimProcesses::Start(const ProcessStart
     return nullptr;
   }
 
-  Program behaviour = m_.programs.at(Lower(program));
+  Program behaviour = m_.programs.at(Lower(m_.FullPath(program)));
   m_.started.push_back({start, program});
   for (const auto& event : behaviour.events) m_.pendingEvents.push_back(event);
   return std::make_unique<SimRunningProcess>(m_, behaviour, program);

@@ -407,6 +407,38 @@ TEST_F(ContractProcess, StartsThatCannotBeMadeFailWithTheSystemsReason) {
   }
 }
 
+// A program's path as people write it: "/" as a separator, ".." segments, trailing
+// dots and blanks of its name all name the same program; a backslash after the file
+// name makes the name invalid.
+TEST_F(ContractProcess, ProgramPathsAreReadAsWindowsReadsThem) {
+  env_->PlaceRecorder(program_, 4);
+  struct Case {
+    Text program;
+    std::uint32_t error;  // kErrorSuccess: it starts
+  } cases[] = {
+      {dir_ + L"Program Dir/recorder.exe", os::kErrorSuccess},
+      {dir_ + L"Program Dir\\..\\Program Dir\\.\\recorder.exe", os::kErrorSuccess},
+      {dir_ + L"Program Dir\\recorder.exe.", os::kErrorSuccess},
+      {dir_ + L"Program Dir\\recorder.exe. .", os::kErrorSuccess},
+      {dir_ + L"PROGRAM DIR\\Recorder.EXE", os::kErrorSuccess},
+      {dir_ + L"Program Dir\\recorder.exe\\", os::kErrorInvalidName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(os::sim::ToUtf8(c.program));
+    os::ProcessStart start{c.program, L"\"" + c.program + L"\" \"" + record_ + L"\" 4"};
+    auto process = os::Processes().Start(start);
+    if (c.error != os::kErrorSuccess) {
+      EXPECT_EQ(process, nullptr);
+      EXPECT_EQ(os::Processes().LastStartError(), c.error);
+      continue;
+    }
+    EXPECT_NE(process, nullptr) << os::Processes().LastStartError();
+    if (!process) continue;
+    EXPECT_EQ(process->Wait(60000), os::WaitResult::Signaled);
+    EXPECT_EQ(process->ExitCode(), std::optional<std::uint32_t>(4u));
+  }
+}
+
 TEST_F(ContractProcess, BareToolNamesStartFromTheSystemFolder) {
   const Text line = L"cmd.exe /c exit 0";
   const Text cmd = os::Files().GetSystemDirectory() + L"\\cmd.exe";

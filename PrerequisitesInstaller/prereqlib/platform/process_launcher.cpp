@@ -98,9 +98,12 @@ os::Text ResolveProgramPath(const os::Text& commandLine) {
     // planted C:\Program.exe never wins over the real C:\Program Files\... .
     bool absolute = (program.size() >= 3 && program[1] == L':' && program[2] == L'\\') ||
                     program.rfind(L"\\\\", 0) == 0;
+    // A candidate ends where a run of blanks begins: Windows drops a name's trailing
+    // blanks, so a candidate that ends in one names the same file as the one before.
+    auto blank = [&](std::size_t i) { return line[i] == L' ' || line[i] == L'\t'; };
     std::vector<std::size_t> ends;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == L' ' || line[i] == L'\t') ends.push_back(i);
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      if (blank(i) && !blank(i - 1)) ends.push_back(i);
     }
     ends.push_back(line.size());
     if (!absolute) ends.clear();
