@@ -10,7 +10,8 @@
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
 
-using nlohmann::json;
+// Members keep the order they were written in, so the document reads top down.
+using json = nlohmann::ordered_json;
 
 namespace {
 
