@@ -132,6 +132,7 @@ void CCorvaneSeturUvuvaraApp::RunInteractive() {
         CollectMissingXmlPrerequisites(*m_pLists, XmlListKind::Unlisted, m_missingLists.m_unlistedXmlList);
         CollectMissingXmlPrerequisites(*m_pLists, XmlListKind::Hidden, m_missingLists.m_hiddenXmlList);
       }
+      RecordCollectedPrerequisites(*m_pLists, m_missingLists);
     }
     if (!ConfirmUnlistedPrerequisites()) {
       CurrentRunOutcome().Note(RunEvent::Cancelled);

@@ -1,11 +1,14 @@
 #include "run_record.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "os/platform.h"
 #include "framework/command_line_split.h"
 #include "os/sim/text.h"
 #include "prereqlib/catalogue/prerequisite.h"
+#include "prereqlib/lists/prerequisite_lists.h"
 #include "prereqlib/platform/os_info.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
@@ -392,3 +395,23 @@ void RecordedPrerequisite::Skipped(const os::Text& reason) {
 void RecordedPrerequisite::Installed() { TheRunRecord().RecordStepOutcome(StepOutcome::Installed); }
 
 void RecordedPrerequisite::Failed(const os::Text& message) { TheRunRecord().RecordFailure(message); }
+
+void RecordCollectedPrerequisites(const PrerequisiteLists& lists, const MissingPrerequisiteLists& missing) {
+  for (const auto& prerequisite : lists.m_iniList) {
+    const os::Text name = prerequisite->GetInfo().DisplayName;
+    bool isMissing = std::any_of(missing.m_iniList.begin(), missing.m_iniList.end(),
+                                 [&](const CPrerequisiteInfo& info) { return info.DisplayName == name; });
+    RecordedPrerequisite(*prerequisite).Detected(!isMissing);
+  }
+  auto recordXml = [](const XmlPrerequisiteList& list, const std::vector<CXmlPrerequisiteInfo>& missingList) {
+    for (const auto& prerequisite : list) {
+      const os::Text name = prerequisite->GetInfo().Name;
+      bool isMissing = std::any_of(missingList.begin(), missingList.end(),
+                                   [&](const CXmlPrerequisiteInfo& info) { return info.Name == name; });
+      RecordedPrerequisite(*prerequisite).Detected(!isMissing);
+    }
+  };
+  recordXml(lists.m_visibleXmlList, missing.m_visibleXmlList);
+  recordXml(lists.m_unlistedXmlList, missing.m_unlistedXmlList);
+  recordXml(lists.m_hiddenXmlList, missing.m_hiddenXmlList);
+}

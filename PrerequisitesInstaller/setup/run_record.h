@@ -17,6 +17,8 @@
 
 class CPrerequisite;
 class CXmlPrerequisite;
+class PrerequisiteLists;
+struct MissingPrerequisiteLists;
 
 enum class PrerequisiteSource { Ini, Xml };
 // What setup found before it installed anything.
@@ -100,6 +102,11 @@ class RecordedPrerequisite {
   void Installed();
   void Failed(const os::Text& message);
 };
+
+// What an interactive run's first look found, before any dialog: each prerequisite of
+// `lists` present, or missing when `missing` holds it. An installation loop that
+// looks again later tells more (a prerequisite that does not apply, what it found).
+void RecordCollectedPrerequisites(const PrerequisiteLists& lists, const MissingPrerequisiteLists& missing);
 
 // The product step for the record, for the scope's lifetime.
 class RecordedProduct {

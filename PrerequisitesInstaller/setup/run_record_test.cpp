@@ -146,6 +146,24 @@ TEST_F(RunRecord, TellsEachPrerequisiteItsCommandsTheProductAndTheExitCode) {
   EXPECT_EQ(RunRecordSchemaErrors({m.HostPath(kRecord)}), "");
 }
 
+// An interactive run with nothing missing shows no dialog and leaves the product's
+// installer on screen: the record has what its first look found.
+TEST_F(RunRecord, OfAnInteractiveRunThatNeedsNoDialogHoldsWhatItsFirstLookFound) {
+  m.commandLine = L"\"C:\\Media\\Setup.exe\"";
+  m.WithValue(os::Hive::LocalMachine, L"SOFTWARE\\Present", L"Installed", DwordValue(1));
+  RunSetup(Prerequisite("Present"));
+  json record = Record();
+  ASSERT_TRUE(record.is_object());
+  EXPECT_EQ(record["setup"]["silent"], false);
+  ASSERT_EQ(record["prerequisites"].size(), 1u);
+  EXPECT_EQ(record["prerequisites"][0]["name"], "Present");
+  EXPECT_EQ(record["prerequisites"][0]["state"], "present");
+  EXPECT_EQ(record["product"]["started"], true);
+  EXPECT_EQ(record["product"]["waited"], false);
+  EXPECT_EQ(record["product"]["exitCode"], nullptr);
+  EXPECT_EQ(RunRecordSchemaErrors({m.HostPath(kRecord)}), "");
+}
+
 TEST_F(RunRecord, TellsWhoAskedForARestartAndWhetherItStarted) {
   struct Case {
     const char* what;
