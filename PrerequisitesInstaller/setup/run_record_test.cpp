@@ -97,10 +97,14 @@ TEST_F(RunRecord, TellsEachPrerequisiteItsCommandsTheProductAndTheExitCode) {
   m.WithValue(os::Hive::LocalMachine, L"SOFTWARE\\Present", L"Installed", DwordValue(1));
   m.WithProgram(L"C:\\Media\\prereq\\Runtime.exe", Installer(L"Runtime", 0));
   m.WithProgram(L"C:\\Media\\prereq\\Broken.exe", Installer(L"Broken", 1603, false));
+  os::sim::Program unstartable;
+  unstartable.startFails = true;
+  m.WithProgram(L"C:\\Media\\prereq\\Unstartable.exe", unstartable);
   RunSetup(Prerequisite("Present") + Prerequisite("Itanium", "<OSArch>ia64</OSArch>") +
            Prerequisite("Skipped", "<Option><SkipInSilentMode>1</SkipInSilentMode></Option>") +
            Prerequisite("Runtime") +
-           Prerequisite("Broken", "<SearchMechanism>DETECTONLYCHECKANDCONTINUE</SearchMechanism>"));
+           Prerequisite("Broken", "<SearchMechanism>DETECTONLYCHECKANDCONTINUE</SearchMechanism>") +
+           Prerequisite("Unstartable", "<SearchMechanism>DETECTONLYCHECKANDCONTINUE</SearchMechanism>"));
   json record = Record();
   ASSERT_TRUE(record.is_object());
   EXPECT_EQ(record["setup"], (json{{"path", "C:\\Media\\Setup.exe"}, {"arguments", {"/s"}}, {"silent", true}}));
@@ -118,6 +122,7 @@ TEST_F(RunRecord, TellsEachPrerequisiteItsCommandsTheProductAndTheExitCode) {
       {"Skipped", "skipped", "its SkipInSilentMode option is 1", nullptr, nullptr, 0},
       {"Runtime", "missing", nullptr, "not found by REGISTRYCHECK", "installed", 1},
       {"Broken", "missing", nullptr, "not found by DETECTONLYCHECKANDCONTINUE", "failed", 1},
+      {"Unstartable", "missing", nullptr, "not found by DETECTONLYCHECKANDCONTINUE", "failed", 1},
   };
   ASSERT_EQ(record["prerequisites"].size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -137,6 +142,11 @@ TEST_F(RunRecord, TellsEachPrerequisiteItsCommandsTheProductAndTheExitCode) {
   EXPECT_EQ(runtime["start"], "2011-07-14T09:03:27");
   EXPECT_EQ(runtime["end"], "2011-07-14T09:03:29") << "the installer ran for two seconds";
   EXPECT_EQ(record["prerequisites"][4]["message"], "Unable to install \"C:\\Media\\prereq\\Broken.exe\" /q.\nDo you want to continue?");
+
+  const json& unstarted = record["prerequisites"][5]["commands"][0];
+  EXPECT_EQ(unstarted["started"], false);
+  EXPECT_EQ(unstarted["exitCode"], nullptr);
+  EXPECT_EQ(unstarted["startError"], 5) << "the system's reason: access denied";
 
   EXPECT_EQ(record["product"]["command"], "msiexec.exe /i \"C:\\Media\\product.msi\" /quiet");
   EXPECT_EQ(record["product"]["waited"], true);
