@@ -43,6 +43,11 @@ class IFileSystem {
   // cryptographic provider; nullopt when the file cannot be read or hashed.
   virtual std::optional<std::array<std::uint8_t, 32>> Sha256(const Text& path) = 0;
   virtual bool CopyFile(const Text& from, const Text& to, bool failIfExists) = 0;
+  // MoveFileExW of a file within its volume, with MOVEFILE_REPLACE_EXISTING when
+  // `replaceExisting`: the target then holds either its old or the new content, never
+  // a part of one. Fails for a missing source, a folder as target, and a source or
+  // target that is open.
+  virtual bool MoveFile(const Text& from, const Text& to, bool replaceExisting) = 0;
   virtual bool DeleteFile(const Text& path) = 0;
   virtual bool CreateDirectory(const Text& path) = 0;
   virtual bool RemoveDirectory(const Text& path) = 0;

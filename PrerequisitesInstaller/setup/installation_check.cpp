@@ -7,18 +7,18 @@
 #include "prereqlib/platform/restart_request.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/run_notes.h"
+#include "prereqlib/platform/run_observer.h"
 #include "prereqlib/platform/text_format.h"
+#include "run_record.h"
 
 bool BuiltInPrerequisitePresent(CPrerequisite& prerequisite, const os::Text& displayName) {
   ClearDetectionFindings();
-  if (!prerequisite.IsInstalled()) return false;
-  const std::vector<os::Text>& findings = DetectionFindings();
-  if (!findings.empty()) {
-    os::Text found;
-    for (const os::Text& finding : findings) found += (found.empty() ? L"" : L"; ") + finding;
-    TellRunStory(L"Detection of " + displayName + L" found: " + found + L".");
-  }
-  return true;
+  const bool present = prerequisite.IsInstalled();
+  os::Text found;
+  for (const os::Text& finding : DetectionFindings()) found += (found.empty() ? L"" : L"; ") + finding;
+  if (!found.empty()) ObserveDetectionFound(found);
+  if (present && !found.empty()) TellRunStory(L"Detection of " + displayName + L" found: " + found + L".");
+  return present;
 }
 
 InstallationCheck InstallAndConfirm(const os::Text& displayName, const std::function<void()>& install,
@@ -26,9 +26,14 @@ InstallationCheck InstallAndConfirm(const os::Text& displayName, const std::func
   const unsigned restartsBefore = RestartRequestsSoFar();
   install();
   if (RestartRequestsSoFar() != restartsBefore) return InstallationCheck::RestartPending;
-  if (os::System().InstallersHaveNoEffects()) return InstallationCheck::NotVerified;
+  if (os::System().InstallersHaveNoEffects()) {
+    TheRunRecord().RecordStepOutcome(StepOutcome::NotVerified);
+    return InstallationCheck::NotVerified;
+  }
   if (!isInstalled()) {
-    throw CDescriptiveException(FillPrintfFields(LoadResourceText(IDS_STILL_NOT_INSTALLED), {displayName}));
+    const os::Text message = FillPrintfFields(LoadResourceText(IDS_STILL_NOT_INSTALLED), {displayName});
+    TheRunRecord().RecordStepOutcome(StepOutcome::StillMissing, message);
+    throw CDescriptiveException(message);
   }
   return InstallationCheck::Confirmed;
 }

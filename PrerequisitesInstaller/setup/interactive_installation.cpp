@@ -13,6 +13,7 @@
 #include "installation_check.h"
 #include "restart_resume.h"
 #include "run_outcome.h"
+#include "run_record.h"
 #include "setup_app.h"
 #include "setup_messages.h"
 
@@ -66,7 +67,8 @@ void InstallEach(std::vector<std::unique_ptr<Prerequisite>>& list, bool interact
     if (g_bCancelRequested) continue;
     Prerequisite& prerequisite = *list[i];
     os::Text name = PrerequisiteName(prerequisite);
-    if (PresentBeforeInstalling(prerequisite, name)) {
+    RecordedPrerequisite recorded(prerequisite);
+    if (recorded.Detected(PresentBeforeInstalling(prerequisite, name))) {
       TellRunStory(L"Prerequisite " + name + L" is present.");
       continue;
     }
@@ -74,8 +76,10 @@ void InstallEach(std::vector<std::unique_ptr<Prerequisite>>& list, bool interact
     CurrentPrerequisite current(name);
     try {
       InstallAndConfirm(name, [&] { prerequisite.Install(); }, [&] { return prerequisite.IsInstalled(); });
+      recorded.Installed();
       DeleteRunOnceValue(kRunOnceValueName);
     } catch (const CDescriptiveException& e) {
+      recorded.Failed(e.GetMessage());
       if constexpr (std::is_same_v<Prerequisite, CXmlPrerequisite>) {
         CXmlPrerequisiteInfo info = prerequisite.GetInfo();
         HandleFailure(e.GetMessage(), interactive, &info);
@@ -99,6 +103,7 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesInteractively(PrerequisiteList
     EndSetupNow();
   }
   if (IsRebootRequired(m_szPrereqLogFile) == 0) return;
+  TheRunRecord().RecordRestartAsked(RestartAskedBy::PendingRestart);
   // A restart is pending: the user may restart now; the resume entry brings setup back
   // after the logon to install what remains and the product.
   std::int32_t answer = os::UserInterface().MessageBox(LoadResourceText(IDS_RESTART_PENDING_QUESTION),

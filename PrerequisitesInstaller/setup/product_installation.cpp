@@ -15,6 +15,7 @@
 #include "framework/command_line_split.h"
 #include "prereqlib/platform/run_notes.h"
 #include "run_outcome.h"
+#include "run_record.h"
 #include "setup_app.h"
 
 namespace {
@@ -146,10 +147,15 @@ void CCorvaneSeturUvuvaraApp::InstallTheProduct() {
   os::Text caption = ProductCaption();
   Log(L"INFO", kOrigin, L"Command line - " + arguments);
   arguments = ProductInstallerArguments(arguments);
+  RecordedProduct recorded(installationPath);
   try {
-    if (installationPath.empty()) return;
+    if (installationPath.empty()) {
+      recorded.Skipped(L"no InstallationPath is set");
+      return;
+    }
     if (HasInstallOnlyPrerequisiteSwitch(arguments)) {
       Log(L"INFO", kOrigin, L"Skip Product Installation because of commannd line param " + arguments);
+      recorded.Skipped(L"/InstallOnlyPrerequisite is on the command line");
       return;
     }
     Log(L"INFO", kOrigin, L"Installation path " + installationPath);
@@ -161,6 +167,7 @@ void CCorvaneSeturUvuvaraApp::InstallTheProduct() {
   } catch (const CDescriptiveException& e) {
     // Shown even in a silent run (unless nobody may see it): the product was not started.
     CurrentRunOutcome().Note(RunEvent::Failed);
+    recorded.Failed(e.GetMessage());
     Log(L"INFO", kOrigin, e.GetMessage());
     ShowNotice(e.GetMessage(), caption, os::kMbOk, kOrigin);
   }

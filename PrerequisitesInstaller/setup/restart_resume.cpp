@@ -15,6 +15,7 @@
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
 #include "run_outcome.h"
+#include "run_record.h"
 #include "setup_messages.h"
 
 namespace {
@@ -52,6 +53,7 @@ void PrintOutcome(bool success, const char* successText, const char* failureText
 
 void WriteResumeEntry(os::Hive hive, const os::Text& command) {
   bool written = os::Registry().SetValue(hive, kRunKey, kResumeValueName, TextValue(command), os::RegView::Default);
+  TheRunRecord().RecordResumeEntry(command);
   PrintOutcome(written, "Success writing to Registry.", "Error writing to Registry.");
   PrintOutcome(true, "Success closing key.", "Error closing key.");
 }
@@ -60,6 +62,7 @@ void WriteResumeEntry(os::Hive hive, const os::Text& command) {
 void LogRestartError(const os::Text& line) { WriteLog(RunLog().c_str(), L"ERROR", L"RestartForResume", line.c_str()); }
 
 void NoteRestartCommandOutcome(const os::Text& command, std::uint32_t exitCode) {
+  TheRunRecord().RecordRestartCommand(command, exitCode == 0);
   if (exitCode == 0) {
     CurrentRunOutcome().Note(RunEvent::RestartStarted);
     return;
@@ -85,6 +88,7 @@ void NoteRestartCommandOutcome(const os::Text& command, std::uint32_t exitCode) 
     os::Text line = FillPrintfFields(L"The restart command [%s] could not be started, error %d",
                                      {command, std::to_wstring(os::Processes().LastStartError())});
     LogRestartError(line);
+    TheRunRecord().RecordRestartCommand(command, false);
     CurrentRunOutcome().Note(RunEvent::RestartNeeded);
   }
   EndSetupNow();

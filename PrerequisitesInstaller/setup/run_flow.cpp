@@ -11,6 +11,7 @@
 #include "prerequisites_dialog.h"
 #include "restart_resume.h"
 #include "run_outcome.h"
+#include "run_record.h"
 #include "setup_app.h"
 #include "setup_messages.h"
 
@@ -69,9 +70,11 @@ void CCorvaneSeturUvuvaraApp::TakeRestartDecision() {
   if (IsRestartBeforeInstallRequested() && !IsRestartFlagSet()) {
     // The product wants a restart before its installation, asked once per user; the
     // question comes in a silent run as well.
+    TheRunRecord().RecordRestartAsked(RestartAskedBy::RestartBeforeInstall);
     SetRestartFlag();
     RestartForResume(false);
   } else if (IsRebootRequired(m_szPrereqLogFile) != 0 && !IsRestartSkipped()) {
+    TheRunRecord().RecordRestartAsked(RestartAskedBy::PendingRestart);
     if (m_cmdInfo.m_bInteractive) RestartForResume(false);
     // Still here: the pending restart was left for later.
     CurrentRunOutcome().Note(RunEvent::RestartNeeded);
@@ -129,6 +132,7 @@ void CCorvaneSeturUvuvaraApp::RunInteractive() {
         CollectMissingXmlPrerequisites(*m_pLists, XmlListKind::Unlisted, m_missingLists.m_unlistedXmlList);
         CollectMissingXmlPrerequisites(*m_pLists, XmlListKind::Hidden, m_missingLists.m_hiddenXmlList);
       }
+      RecordCollectedPrerequisites(*m_pLists, m_missingLists);
     }
     if (!ConfirmUnlistedPrerequisites()) {
       CurrentRunOutcome().Note(RunEvent::Cancelled);

@@ -5,6 +5,7 @@
 #include "prereqlib/platform/log.h"
 #include "prereqlib/platform/run_notes.h"
 #include "prereqlib/platform/text_format.h"
+#include "run_record.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ std::uint32_t CloseRun() {
   os::Text line = FillPrintfFields(L"Setup is ending with exit code %d (%s).",
                                    {std::to_wstring(code), g_outcome.Meaning()});
   WriteLog(RunLog().c_str(), L"INFO", L"ExitInstance", line.c_str());
+  TheRunRecord().RecordExitCode(code, g_outcome.Meaning());
   return code;
 }
 

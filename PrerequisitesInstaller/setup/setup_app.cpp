@@ -10,6 +10,7 @@
 #include "interactive_installation.h"
 #include "restart_resume.h"
 #include "run_outcome.h"
+#include "run_record.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ CCorvaneSeturUvuvaraApp::CCorvaneSeturUvuvaraApp() : m_instances(os::Files().Get
 CCorvaneSeturUvuvaraApp::~CCorvaneSeturUvuvaraApp() {
   // The run's logs end with it.
   SetRunLog(L"");
+  TheRunRecord().Stop();
   SetUnattended(false);
   ForgetRestartedFor();
 }
@@ -65,6 +67,8 @@ void CCorvaneSeturUvuvaraApp::NameLogFile() {
   SetRunLog(m_szLogFile);
   // A silent run never waits for a person: boxes that offer no choice go to the log.
   SetUnattended(!m_cmdInfo.m_bInteractive);
+  TheRunRecord().Begin(m_szLogFile, os::Files().GetModuleFileName(kMaxPath), os::Processes().GetCommandLine(),
+                       !m_cmdInfo.m_bInteractive);
 }
 
 void CCorvaneSeturUvuvaraApp::Log(const wchar_t* level, const wchar_t* origin, const os::Text& message) {

@@ -11,6 +11,7 @@
 #include "installation_check.h"
 #include "restart_resume.h"
 #include "run_outcome.h"
+#include "run_record.h"
 #include "setup_app.h"
 #include "setup_messages.h"
 
@@ -49,7 +50,8 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*ext
     for (std::size_t i = 0; i < count; ++i) {
       CPrerequisite& prerequisite = *m_silentLists.m_iniList[i];
       const os::Text name = prerequisite.GetInfo().DisplayName;
-      if (BuiltInPrerequisitePresent(prerequisite, name)) {
+      RecordedPrerequisite recorded(prerequisite);
+      if (recorded.Detected(BuiltInPrerequisitePresent(prerequisite, name))) {
         TellRunStory(L"Prerequisite " + name + L" is present.");
         continue;
       }
@@ -58,10 +60,12 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*ext
         Log(L"INFO", kOrigin, L"Installing prerquisite " + name);
         InstallAndConfirm(
             name, [&] { prerequisite.InstallSilently(); }, [&] { return prerequisite.IsInstalled(); });
+        recorded.Installed();
         TellInstalledStory(name);
         DeleteRunOnceValue(kRunOnceValueName);
       } catch (const CDescriptiveException& e) {
         TellUnfinishedStory(name, e.GetMessage());
+        recorded.Failed(e.GetMessage());
         HandleSilentFailure(e.GetMessage(), nullptr);
       }
     }
@@ -69,12 +73,14 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*ext
   for (std::size_t i = 0; i < m_silentLists.m_xmlList.size(); ++i) {
     CXmlPrerequisite& prerequisite = *m_silentLists.m_xmlList[i];
     CXmlPrerequisiteInfo info = prerequisite.GetInfo();
+    RecordedPrerequisite recorded(prerequisite);
     if (info.Option.SkipInSilentMode == L"1") {
+      recorded.Skipped(L"its SkipInSilentMode option is 1");
       TellRunStory(L"Prerequisite " + info.Name + L" is skipped: its SkipInSilentMode option is 1.");
       continue;
     }
     if (hiddenOnly && !IsHiddenFromUser(info)) continue;
-    if (prerequisite.IsInstalled()) {
+    if (recorded.Detected(prerequisite.IsInstalled())) {
       TellRunStory(L"Prerequisite " + info.Name + L" is present.");
       continue;
     }
@@ -83,10 +89,12 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*ext
       Log(L"INFO", kOrigin, L"Installing prerequisite " + info.Name);
       InstallAndConfirm(
           info.Name, [&] { prerequisite.InstallSilently(); }, [&] { return prerequisite.IsInstalled(); });
+      recorded.Installed();
       TellInstalledStory(info.Name);
       DeleteRunOnceValue(kRunOnceValueName);
     } catch (const CDescriptiveException& e) {
       TellUnfinishedStory(info.Name, e.GetMessage());
+      recorded.Failed(e.GetMessage());
       HandleSilentFailure(e.GetMessage(), &info);
     }
   }

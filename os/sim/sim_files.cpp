@@ -167,6 +167,22 @@ bool Machine::SimFiles::CopyFile(const Text& from, const Text& to, bool failIfEx
   return true;
 }
 
+bool Machine::SimFiles::MoveFile(const Text& from, const Text& to, bool replaceExisting) {
+  fs::path source = m_.HostPath(from), target = m_.HostPath(to);
+  std::error_code ec;
+  if (source.empty() || target.empty() || !fs::is_regular_file(source, ec)) return false;
+  if (fs::is_directory(target, ec) || (!replaceExisting && fs::exists(target, ec))) return false;
+  // An open file, shared or not, is not opened for deletion, so it cannot be renamed
+  // or replaced.
+  for (const fs::path& path : {source, target}) {
+    if (OpenPaths().count(path) != 0 || SharedPaths().count(path) != 0) return false;
+  }
+  fs::rename(source, target, ec);
+  if (ec) return false;
+  m_.Record({{"event", "fileMove"}, {"from", ToUtf8(from)}, {"to", ToUtf8(to)}});
+  return true;
+}
+
 bool Machine::SimFiles::DeleteFile(const Text& path) {
   fs::path host = m_.HostPath(path);
   std::error_code ec;

@@ -16,6 +16,7 @@
 // The UNICODE build maps these names to their W functions as macros, which would rename
 // the port's methods of the same names; the W functions are called by their full names.
 #undef CopyFile
+#undef MoveFile
 #undef DeleteFile
 #undef CreateDirectory
 #undef RemoveDirectory

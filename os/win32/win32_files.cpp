@@ -122,6 +122,10 @@ class Win32Files : public IFileSystem {
     return ::CopyFileW(from.c_str(), to.c_str(), failIfExists ? TRUE : FALSE) != FALSE;
   }
 
+  bool MoveFile(const Text& from, const Text& to, bool replaceExisting) override {
+    return ::MoveFileExW(from.c_str(), to.c_str(), replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0) != FALSE;
+  }
+
   bool DeleteFile(const Text& path) override { return ::DeleteFileW(path.c_str()) != FALSE; }
 
   bool CreateDirectory(const Text& path) override {

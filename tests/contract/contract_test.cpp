@@ -224,6 +224,40 @@ TEST_F(Contract, FilesAndFoldersAnswerAsWindowsDoes) {
   EXPECT_TRUE(files.GetAttributes(dir).attributes.has_value()) << "the folder itself stays";
 }
 
+// A file is replaced whole by renaming another over it, as a document that must never
+// be read half-written is saved.
+TEST_F(Contract, AFileIsReplacedByMovingAnotherOverIt) {
+  Text dir = env_->NewScratchFolder();
+  auto& files = os::Files();
+  auto write = [&](const Text& name, const std::vector<std::uint8_t>& bytes) {
+    auto file = files.CreateShared(dir + name);
+    return file && file->Append(bytes);
+  };
+  ASSERT_TRUE(write(L"old.txt", {'o', 'l', 'd'}));
+  ASSERT_TRUE(write(L"new.txt", {'n', 'e', 'w'}));
+  ASSERT_TRUE(files.CreateDirectory(dir + L"Folder"));
+
+  EXPECT_FALSE(files.MoveFile(dir + L"missing.txt", dir + L"old.txt", true));
+  EXPECT_FALSE(files.MoveFile(dir + L"new.txt", dir + L"old.txt", false)) << "the target exists";
+  EXPECT_FALSE(files.MoveFile(dir + L"new.txt", dir + L"Folder", true)) << "a folder is no file to replace";
+  {
+    auto held = files.OpenForAppend(dir + L"old.txt");
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(files.MoveFile(dir + L"new.txt", dir + L"old.txt", true)) << "an open target";
+  }
+  {
+    auto held = files.CreateShared(dir + L"other.txt");
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(files.MoveFile(dir + L"other.txt", dir + L"old.txt", true)) << "an open source";
+  }
+  EXPECT_TRUE(files.MoveFile(dir + L"new.txt", dir + L"old.txt", true));
+  EXPECT_EQ(files.ReadAll(dir + L"old.txt"), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+  EXPECT_FALSE(FileExists(dir + L"new.txt"));
+  EXPECT_TRUE(files.MoveFile(dir + L"old.txt", dir + L"Folder\\moved.txt", false)) << "into a folder";
+  EXPECT_TRUE(FileExists(dir + L"Folder\\moved.txt"));
+  DeleteFolderTree(dir);
+}
+
 // The system's SHA-256 of a file (the simulation's comes from OpenSSL).
 TEST_F(Contract, FilesAreHashedWithSha256) {
   Text dir = env_->NewScratchFolder();

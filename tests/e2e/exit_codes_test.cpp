@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "os/sim/text.h"
+#include "run_record_validation.h"
 
 namespace {
 
@@ -48,12 +49,13 @@ struct SetupRun {
   int exitCode = -1;
   std::string lastLogLine;
   int boxes = 0;  // message boxes shown
+  json record;    // the run record beside the log; null when there is none
 };
 
 // Runs setup with `arguments` on the machine `profile` (completed with a C drive, the
 // clock, the temporary folder and setup's own path) and ruvuvara.xml `xml` (none when
-// empty).
-SetupRun RunSetup(json profile, const std::string& xml, const std::string& arguments) {
+// empty). The run record is kept as `keepRecordAs`.
+SetupRun RunSetup(json profile, const std::string& xml, const std::string& arguments, const fs::path& keepRecordAs) {
   fs::path dir = fs::temp_directory_path() / ("exit-codes-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "C" / "Temp");
@@ -90,6 +92,10 @@ SetupRun RunSetup(json profile, const std::string& xml, const std::string& argum
     run.lastLogLine = os::sim::ToUtf8(text.substr(begin == std::wstring::npos ? 0 : begin + 2,
                                                   end - (begin == std::wstring::npos ? 0 : begin + 2)));
   }
+  fs::path record = dir / "C" / "Temp" / "Setup_20110714_090327.json";
+  std::error_code ec;
+  fs::copy_file(record, keepRecordAs, fs::copy_options::overwrite_existing, ec);
+  if (!ec) run.record = json::parse(std::ifstream(record), nullptr, false);
   fs::remove_all(dir);
   return run;
 }
@@ -111,6 +117,7 @@ TEST(ExitCodes, EachWayARunEndsHasItsCode) {
     std::string arguments;
     int exitCode;
     std::string meaning;
+    std::string runtimeOutcome = "";  // the record's outcome of the prerequisite Runtime, when it says one
   };
   json pending = Machine();
   pending["registry"].push_back({{"key", "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager"},
@@ -141,20 +148,20 @@ TEST(ExitCodes, EachWayARunEndsHasItsCode) {
   const Case cases[] = {
       {"finished", Machine(), Medium(""), "/s", 0, "the run finished"},
       {"a required prerequisite installed", runtimeInstalls, Medium("", kRequiredRuntime), "/s", 0,
-       "the run finished"},
+       "the run finished", "installed"},
       {"a required prerequisite whose installer installs nothing", runtimeInstallsNothing,
-       Medium("", kRequiredRuntime), "/s", 1603, "the installation failed"},
+       Medium("", kRequiredRuntime), "/s", 1603, "the installation failed", "stillMissing"},
       {"a required prerequisite without an installer entry for this system", runtimeInstallsNothing,
        Medium("", WithInstallerEntry(kRequiredRuntime, "<Path>runtime.exe</Path><LCID>1031</LCID>")), "/s", 1603,
-       "the installation failed"},
+       "the installation failed", "stillMissing"},
       {"a required prerequisite whose entry is of a type setup does not run", runtimeInstallsNothing,
        Medium("", WithInstallerEntry(kRequiredRuntime, "<Path>runtime.txt</Path>")), "/s", 1603,
-       "the installation failed"},
+       "the installation failed", "stillMissing"},
       {"an optional prerequisite that is still missing", runtimeInstallsNothing,
        Medium("", Replaced(kRequiredRuntime, "REGISTRYCHECK", "DETECTONLYCHECKANDCONTINUE")), "/s", 0,
        "the run finished"},
       {"a dry run cannot tell what an installer did", dryRun, Medium("", kRequiredRuntime), "/s", 0,
-       "the run finished"},
+       "the run finished", "notVerified"},
       {"a pending restart left for later", pending, Medium(""), "/s", 3010,
        "a restart is needed to complete the installation"},
       {"a restart before the installation", restart, Medium("<RestartBeforeInstall>true</RestartBeforeInstall>"),
@@ -176,16 +183,33 @@ TEST(ExitCodes, EachWayARunEndsHasItsCode) {
       {"a required prerequisite fails", runtimeFails, Medium("", kRequiredRuntime), "/s", 1603,
        "the installation failed"},
   };
+  fs::path records = fs::temp_directory_path() / ("exit-code-records-" + std::to_string(::getpid()));
+  fs::remove_all(records);
+  fs::create_directories(records);
+  std::vector<fs::path> kept;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetupRun run = RunSetup(c.profile, c.xml, c.arguments);
+    kept.push_back(records / (std::to_string(kept.size()) + ".json"));
+    SetupRun run = RunSetup(c.profile, c.xml, c.arguments, kept.back());
     EXPECT_EQ(run.exitCode, c.exitCode);
+    // The run record beside the log says the same as the exit code and the log.
+    ASSERT_TRUE(run.record.is_object()) << "a run record that parses";
+    EXPECT_EQ(run.record["exitCode"], c.exitCode);
+    EXPECT_EQ(run.record["exitMeaning"], c.meaning);
+    EXPECT_FALSE(run.record["ended"].is_null());
+    if (!c.runtimeOutcome.empty()) {
+      ASSERT_EQ(run.record["prerequisites"].size(), 1u);
+      EXPECT_EQ(run.record["prerequisites"][0]["outcome"], c.runtimeOutcome);
+    }
     // A silent run shows no box without a choice; the restart question before the
     // installation offers one, and keeps its box.
     if (c.arguments == "/s" && c.exitCode != 1641) EXPECT_EQ(run.boxes, 0) << "a silent run waits for nobody";
     EXPECT_EQ(run.lastLogLine, "[07/14/11 09:03:27] INFO: (ExitInstance) Setup is ending with exit code " +
                                    std::to_string(c.exitCode) + " (" + c.meaning + ").");
   }
+  // Every row's record has the form its schema gives.
+  EXPECT_EQ(RunRecordSchemaErrors(kept), "");
+  fs::remove_all(records);
 }
 
 }  // namespace

@@ -76,13 +76,20 @@ TEST(SetupStart, NamesItsLogAfterItselfAndTheStartTimeAndAppendsWithinTheSameSec
   os::SystemTime start{2011, 7, 4, 14, 9, 3, 27, 0};
   EXPECT_EQ(ReadHostFile(dir / "C" / "Temp" / "My_Setup_20110714_090327.log"),
             ExpectedLog(L"C:\\Temp\\My_Setup_20110714_090327.log", start, 2));
-  // Both runs appended their effects to the journal, one JSON object a line.
+  // Both runs appended their effects to the journal, one JSON object a line: each
+  // wrote its run record beside the log when it began and when it ended (the second
+  // run's record replaces the first one's).
   std::ifstream journal(dir / "journal.jsonl");
   std::vector<std::string> lines;
   for (std::string line; std::getline(journal, line);) lines.push_back(line);
-  const std::vector<std::string> oneRun = {R"({"classes":255,"event":"initCommonControls"})",
-                                           R"({"event":"programEnd","exitCode":1619})"};
-  EXPECT_EQ(lines, (std::vector<std::string>{oneRun[0], oneRun[1], oneRun[0], oneRun[1]}));
+  const std::string recordWritten =
+      R"({"event":"fileMove","from":"C:\\Temp\\My_Setup_20110714_090327.json.tmp",)"
+      R"("to":"C:\\Temp\\My_Setup_20110714_090327.json"})";
+  const std::vector<std::string> oneRun = {R"({"classes":255,"event":"initCommonControls"})", recordWritten,
+                                           recordWritten, R"({"event":"programEnd","exitCode":1619})"};
+  std::vector<std::string> twoRuns = oneRun;
+  twoRuns.insert(twoRuns.end(), oneRun.begin(), oneRun.end());
+  EXPECT_EQ(lines, twoRuns);
   std::filesystem::remove_all(dir);
 }
 

@@ -5,6 +5,8 @@
 // package shows the failure rules in the log. What a test installed is removed again.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <regex>
 #include <string>
@@ -116,7 +118,7 @@ class SilentRunOnWindows : public testing::Test {
 
   // Runs setup from the medium with /s; gives its log as text, one line per entry
   // without the time stamp, the run's story left out.
-  // Its exit code in exitCode_.
+  // Its exit code in exitCode_, its run record in record_ (null when there is none).
   std::vector<std::string> RunSilently(const Text& program, const Text& arguments = L" /s") {
     os::SystemTime before = os::System().GetLocalTime();
     exitCode_ = kNoExitCode;
@@ -128,6 +130,7 @@ class SilentRunOnWindows : public testing::Test {
       if (found.name < LogName(title, before) || found.name > LogName(title, after)) continue;
       auto bytes = os::Files().ReadAll(temp_ + found.name);
       os::Files().DeleteFile(temp_ + found.name);
+      TakeRunRecord(temp_ + found.name.substr(0, found.name.size() - 4) + L".json");
       if (!bytes) continue;
       Text text;
       for (std::size_t i = 2; i + 1 < bytes->size(); i += 2)
@@ -147,6 +150,15 @@ class SilentRunOnWindows : public testing::Test {
       }
     }
     return lines;
+  }
+
+  // Reads and removes the run record beside the log; whether a temporary file of its
+  // rewrites was left in recordTemporaryLeft_.
+  void TakeRunRecord(const Text& path) {
+    auto bytes = os::Files().ReadAll(path);
+    record_ = bytes ? nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false) : nlohmann::json();
+    os::Files().DeleteFile(path);
+    recordTemporaryLeft_ = os::Files().DeleteFile(path + L".tmp");
   }
 
   // Waits for the product's installer, which setup starts and leaves running.
@@ -170,6 +182,8 @@ class SilentRunOnWindows : public testing::Test {
   Text temp_, medium_;
   std::uint32_t exitCode_ = kNoExitCode;
   std::vector<std::string> story_;  // the story lines of the runs
+  nlohmann::json record_;
+  bool recordTemporaryLeft_ = false;
 };
 
 TEST_F(SilentRunOnWindows, InstallsTheMissingPrerequisiteSkipsThePresentOneAndStartsTheProductQuietly) {
@@ -208,6 +222,25 @@ TEST_F(SilentRunOnWindows, InstallsTheMissingPrerequisiteSkipsThePresentOneAndSt
   };
   ASSERT_GE(log.size(), 1u);
   EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), expected);
+
+  // The run record beside the log says the same as data.
+  ASSERT_TRUE(record_.is_object()) << "a run record that parses";
+  EXPECT_FALSE(recordTemporaryLeft_) << "every rewrite renamed its temporary file over the record";
+  EXPECT_EQ(record_["setup"]["path"], os::sim::ToUtf8(medium_ + L"\\SilentRun.exe"));
+  EXPECT_EQ(record_["system"]["architecture"], "x64");
+  EXPECT_EQ(record_["system"]["wow64"], false) << "the test build is a 64-bit program";
+  const nlohmann::json& prerequisites = record_["prerequisites"];
+  ASSERT_EQ(prerequisites.size(), 2u);
+  EXPECT_EQ(prerequisites[0]["name"], os::sim::ToUtf8(a.name));
+  EXPECT_EQ(prerequisites[0]["state"], "present");
+  EXPECT_EQ(prerequisites[1]["state"], "missing");
+  EXPECT_EQ(prerequisites[1]["outcome"], "installed");
+  ASSERT_EQ(prerequisites[1]["commands"].size(), 1u);
+  EXPECT_EQ(prerequisites[1]["commands"][0]["exitCode"], 0);
+  EXPECT_EQ(record_["product"]["waited"], true);
+  EXPECT_EQ(record_["product"]["exitCode"], 0);
+  EXPECT_EQ(record_["exitCode"], 0);
+  EXPECT_EQ(record_["exitMeaning"], "the run finished");
 }
 
 // A product package that fails: msiexec's code is setup's.
@@ -312,6 +345,13 @@ TEST_F(SilentRunOnWindows, AFailingPrerequisitePackageFollowsTheFailureRules) {
   EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), expected);
   EXPECT_FALSE(IsInstalled(silent_run::kFailingProductCode)) << "the failed package rolled back";
   EXPECT_FALSE(IsInstalled(silent_run::kProduct.productCode)) << "a required prerequisite failed: no product";
+  ASSERT_TRUE(record_.is_object());
+  ASSERT_EQ(record_["prerequisites"].size(), 2u);
+  EXPECT_EQ(record_["prerequisites"][0]["outcome"], "failed");
+  EXPECT_EQ(record_["prerequisites"][1]["outcome"], "failed");
+  EXPECT_EQ(record_["prerequisites"][1]["commands"][0]["exitCode"], 1603) << "msiexec's own code";
+  EXPECT_EQ(record_["product"], nullptr) << "the run ended before the product";
+  EXPECT_EQ(record_["exitCode"], 1603);
 }
 
 // An installer entry with a checksum: the file that matches it runs; a file changed

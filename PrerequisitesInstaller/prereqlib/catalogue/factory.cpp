@@ -120,12 +120,16 @@ std::unique_ptr<CPrerequisite> CreatePrerequisite(const os::Text& identifier) {
     os::Text key = entry.identifier;
     bool matches = entry.match == Match::Exact ? id == key : id.compare(0, key.size(), key) == 0;
     if (!matches) continue;
+    std::unique_ptr<CPrerequisite> prerequisite;
     if (key == L"jre") {
       // "jre1.6.0_20" asks for 1.6: the three characters after "jre".
       g_requiredJreVersion = id.substr(3, 3);
-      return entry.make(id, L"JAVA Runtime Environment" + g_requiredJreVersion);
+      prerequisite = entry.make(id, L"JAVA Runtime Environment" + g_requiredJreVersion);
+    } else {
+      prerequisite = entry.make(entry.displayName.Get(), entry.description.Get());
     }
-    return entry.make(entry.displayName.Get(), entry.description.Get());
+    prerequisite->SetIdentifier(id);
+    return prerequisite;
   }
   throw CDescriptiveException(FillInserts(LoadResourceText(IDS_UNKNOWN_PREREQUISITE), {id}));
 }

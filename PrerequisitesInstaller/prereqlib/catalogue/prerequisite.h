@@ -16,6 +16,9 @@ class CPrerequisite {
   virtual void Install() = 0;
   virtual void InstallSilently() = 0;
   CPrerequisiteInfo GetInfo() const { return {DisplayName, Description}; }
+  // The [Prerequisites] identifier the factory made this object for, in lower case.
+  const os::Text& Identifier() const { return m_identifier; }
+  void SetIdentifier(const os::Text& identifier) { m_identifier = identifier; }
 
  protected:
   CPrerequisite(os::Text displayName, os::Text description)
@@ -23,6 +26,9 @@ class CPrerequisite {
 
   os::Text DisplayName;
   os::Text Description;
+
+ private:
+  os::Text m_identifier;
 };
 
 // Base of the prerequisites defined by data in ruvuvara.xml.

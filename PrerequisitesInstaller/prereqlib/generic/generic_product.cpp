@@ -11,6 +11,7 @@
 #include "prereqlib/generic/search_mechanisms.h"
 #include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/run_notes.h"
+#include "prereqlib/platform/run_observer.h"
 #include "prereqlib/platform/text_format.h"
 
 namespace {
@@ -47,14 +48,17 @@ bool CGeneric_Product::IsInstalled() {
   const os::Text opening = L"Prerequisite " + m_info.Name;
   if (!MatchesArchitecture(m_info.OSArch)) {
     TellRunStory(opening + L" does not apply here: it is for the architecture " + m_info.OSArch + L".");
+    ObserveNotApplicable(L"it is for the architecture " + m_info.OSArch);
     return true;
   }
   if (!AppliesToThisSystem(m_info)) {
     TellRunStory(opening + L" does not apply here: its supported systems do not include this one.");
+    ObserveNotApplicable(L"its supported systems do not include this one");
     return true;
   }
   bool present = DetectBySearchMechanism(m_info);
   TellRunStory(opening + (present ? L" was found by " : L" was not found by ") + m_info.SearchMechanism + L".");
+  ObserveDetectionFound((present ? L"found by " : L"not found by ") + m_info.SearchMechanism);
   return present;
 }
 

@@ -5,6 +5,7 @@
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/path_text.h"
 #include "prereqlib/platform/run_notes.h"
+#include "prereqlib/platform/run_observer.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
 
@@ -27,17 +28,21 @@ void WaitWhilePumpingMessages(os::IRunningProcess& process, std::uint32_t& exitC
 void Start(os::ProcessStart start, bool wait, std::uint32_t& exitCode) {
   exitCode = kNoExitCode;
   start.applicationName = ResolveProgramPath(start.commandLine);
+  CommandObservation observed(start.commandLine);
   auto process = os::Processes().Start(start);
   if (!process) {
+    observed.NotStarted(os::Processes().LastStartError());
     TellRunStory(L"Could not start [" + start.commandLine + L"], error " +
                                     std::to_wstring(os::Processes().LastStartError()) + L".");
     ThrowUnableToInstall(start.commandLine);
   }
   if (!wait) {
+    observed.StartedWithoutWaiting();
     TellRunStory(L"Started [" + start.commandLine + L"] without waiting for it.");
     return;
   }
   WaitWhilePumpingMessages(*process, exitCode);
+  observed.Ended(exitCode);
   TellRunStory(L"Ran [" + start.commandLine + L"]: exit code " +
                                   std::to_wstring(static_cast<std::int32_t>(exitCode)) + L".");
 }
@@ -174,7 +179,9 @@ void RunMsiexecPassive(const os::Text& argument, bool wait, std::uint32_t& exitC
 }
 
 void InstallMsiPackage(const os::Text& packagePath, const os::Text& commandLine) {
+  CommandObservation observed(packagePath + L" " + commandLine);
   std::uint32_t result = os::Installer().InstallProduct(packagePath, commandLine);
+  observed.Ended(result);
   TellRunStory(L"Installed the package [" + packagePath + L"] in-process: result " +
                                          std::to_wstring(result) + L".");
   if (result != os::kErrorSuccess) ThrowUnableToInstall(packagePath);
