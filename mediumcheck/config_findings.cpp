@@ -77,6 +77,17 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
     ++number;
     std::string trimmed = Trimmed(line);
     if (trimmed.empty()) continue;
+    // Windows reads a UTF-8 byte-order mark as the characters "\u00ef\u00bb\u00bf": a
+    // section header after it on the first line is no header.
+    const std::string kUtf8MarkAsText = "\xC3\xAF\xC2\xBB\xC2\xBF";
+    if (number == 1 && trimmed.rfind(kUtf8MarkAsText + "[", 0) == 0) {
+      std::string header = Trimmed(trimmed.substr(kUtf8MarkAsText.size()));
+      findings.push_back({Severity::Error, "utf8-byte-order-mark", name, number, header,
+                          "the file begins with a UTF-8 byte-order mark, which Windows reads as text: the section " +
+                              header + " on the first line is never read",
+                          "save the file without a byte-order mark (ANSI), or as UTF-16 (Unicode), or begin it with "
+                          "a comment line"});
+    }
     if (trimmed[0] == '[') {
       std::size_t close = trimmed.find(']');
       section = Lowered(Trimmed(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1)));

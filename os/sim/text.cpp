@@ -111,7 +111,6 @@ Text IniFileText(const std::string& bytes) {
   };
   if (startsWith(0xFF, 0xFE)) return Utf16Text(bytes, false);
   if (startsWith(0xFE, 0xFF)) return Utf16Text(bytes, true);
-  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return FromUtf8(bytes.substr(3));
   Text text;
   for (char c : bytes) text += FromWindows1252(static_cast<unsigned char>(c));
   return text;

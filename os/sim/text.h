@@ -18,8 +18,8 @@ bool StartsWithIgnoreCase(const Text& text, const Text& prefix);
 // five bytes the code page leaves undefined keep their own value, as Windows converts them.
 wchar_t FromWindows1252(unsigned char byte);
 // The text of an initialization file's bytes as Windows' profile reader decodes them:
-// UTF-16 (either byte order) or UTF-8 after their byte-order marks, else the ANSI code
-// page.
+// UTF-16 (either byte order) after its byte-order mark, else the ANSI code page. A
+// UTF-8 byte-order mark is no mark there: it reads as three characters of text.
 Text IniFileText(const std::string& bytes);
 
 }  // namespace os::sim

@@ -35,6 +35,11 @@ std::vector<std::uint8_t> WithByte(std::vector<std::uint8_t> bytes, std::uint8_t
   return bytes;
 }
 
+// Every Wine prefix has this key.
+bool UnderWine() {
+  return os::Registry().KeyExists(os::Hive::LocalMachine, L"Software\\Wine", os::RegView::Default);
+}
+
 class IniContract : public testing::Test {
  protected:
   IniContract() : env_(MakeContractEnvironment()), guard_(env_->Platform()), folder_(env_->NewScratchFolder()) {}
@@ -286,8 +291,12 @@ TEST_F(IniContract, FilesAreReadInTheirEncodingAndLineEnds) {
        L"\u00e9t\u00e9 \u03a9 \u4e2d"},
       {"system code page", Bytes("[Caf\xE9]\r\nnom\xE9=\xE9t\xE9 \x80\x9C\r\n"), L"Caf\u00e9", L"nom\u00e9",
        L"\u00e9t\u00e9 \u20ac\u0153"},
+      // Windows knows no UTF-8 byte-order mark: its bytes are text of the first line, so
+      // a header on that line is no header. Wine reads the file as UTF-8.
       {"UTF-8 with a byte-order mark", Bytes("\xEF\xBB\xBF[Utf8]\r\nname=\xC3\xA9t\xC3\xA9\r\n"), L"Utf8", L"name",
-       L"\u00e9t\u00e9"},
+       UnderWine() ? L"\u00e9t\u00e9" : L"default"},
+      {"UTF-8 with a byte-order mark on a line of its own", Bytes("\xEF\xBB\xBF\r\n[Utf8]\r\nname=plain\r\n"), L"Utf8",
+       L"name", L"plain"},
       {"UTF-16BE with a byte-order mark",
        Utf16BeWithBom(L"[Caf\u00e9]\r\nnom\u00e9=\u00e9t\u00e9 \u03a9 \u4e2d\r\n"), L"Caf\u00e9", L"nom\u00e9",
        L"\u00e9t\u00e9 \u03a9 \u4e2d"},

@@ -342,6 +342,8 @@ TEST(MediumCheck, CorrectMediaWrittenInUnusualWaysGiveNoFinding) {
     const char* warning = nullptr;  // the one finding the case may give
   } cases[] = {
       {"blanks around the equals sign", [](const fs::path& m) { Replace(m / "ruvuvara.ini", "1=msxml6", "1 = msxml6"); }},
+      {"a UTF-8 byte-order mark before a comment line",
+       [](const fs::path& m) { Replace(m / "ruvuvara.ini", "; A sample", "\xEF\xBB\xBF; A sample"); }},
       {"a second [Prerequisites] section, never read",
        [](const fs::path& m) { std::ofstream(m / "ruvuvara.ini", std::ios::app) << "\n[Prerequisites]\n2=old_thing\n"; },
        "section-repeated"},
@@ -415,6 +417,19 @@ TEST(MediumCheck, CorrectMediaWrittenInUnusualWaysGiveNoFinding) {
     EXPECT_EQ(report["matrix"]["Sample Runtime"]["7-sp1-x64"], "installs");
     fs::remove_all(medium);
   }
+}
+
+// Windows reads a UTF-8 byte-order mark as text of the first line: a section header
+// there is never read, which the check reports as an error at that line.
+TEST(MediumCheck, AUtf8ByteOrderMarkBeforeTheFirstSectionIsFound) {
+  fs::path medium = SampleCopy("byte-order-mark");
+  std::string ini = ReadFile(medium / "ruvuvara.ini");
+  ini = "\xEF\xBB\xBF" + ini.substr(ini.find("[Product]"));
+  std::ofstream(medium / "ruvuvara.ini", std::ios::binary) << ini;
+  json report = CheckJson(medium);
+  EXPECT_EQ(report["exitCode"], 1);
+  EXPECT_TRUE(Has(FindingKeys(report), "utf8-byte-order-mark ruvuvara.ini:1")) << report["findings"].dump(2);
+  fs::remove_all(medium);
 }
 
 // What a medium holds and a machine profile says may be odd; medium-check still ends
