@@ -30,7 +30,8 @@ CCorvaneSeturUvuvaraApp::~CCorvaneSeturUvuvaraApp() {
   // The run's logs end with it.
   SetRunLog(L"");
   SetUnattended(false);
-  ForgetRestartedFor();
+  ForgetResumeState();
+  SetNoRestart(false);
 }
 
 bool CCorvaneSeturUvuvaraApp::InitInstance() {
@@ -38,7 +39,7 @@ bool CCorvaneSeturUvuvaraApp::InitInstance() {
   ParseCommandLine(m_cmdInfo);
   m_strCaption = LoadResourceText(IDS_DEFAULT_CAPTION);
   NameLogFile();
-  TakeRestartedFor();
+  SetNoRestart(m_cmdInfo.m_bNoRestart);
   if (!PassStartupChecks()) return false;
   RunFlow();
   return false;
