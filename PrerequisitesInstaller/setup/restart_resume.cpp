@@ -265,6 +265,11 @@ void RestartForResume(bool silent) { RestartAndResume(silent, !silent); }
 
 void RestartForResumeWithoutQuestion() { RestartAndResume(false, false); }
 
+void TakeResumeEntry() {
+  TakeResumeState();
+  RemoveResumeEntry(kResumeValueName);
+}
+
 void RemoveResumeEntry(const os::Text& name) {
   auto hive = OpenUserOrMachineKey(kRunKey);
   if (!hive) return;

@@ -39,6 +39,11 @@ void RestartForInstallation();
 void RestartForResume(bool silent);
 // The same when the user has agreed already: no question; the resumed run is interactive.
 void RestartForResumeWithoutQuestion();
+// At the start of a run, after the start-up checks: takes what the earlier run kept
+// beside its resume entry (TakeResumeState), then removes the entry, which has done its
+// work or is stale; a restart of this run writes its own, so no entry outlives the run
+// that wrote it.
+void TakeResumeEntry();
 // Deletes the Run value `name` and the temporary copy of the network wait tool.
 void RemoveResumeEntry(const os::Text& name);
 void DeleteRunOnceValue(const os::Text& name);

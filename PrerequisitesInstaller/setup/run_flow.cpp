@@ -69,11 +69,8 @@ void CCorvaneSeturUvuvaraApp::EndAfterUserException() {
 }
 
 void CCorvaneSeturUvuvaraApp::TakeRestartDecision() {
-  // Read only now: a copy refused at the start-up checks leaves the resume state alone.
-  TakeResumeState();
-  // An earlier run's entry has done its work (or is stale); a restart of this run
-  // writes its own, so no entry outlives the run that wrote it.
-  RemoveResumeEntry(kResumeValueName);
+  // Only now: a copy refused at the start-up checks leaves the resume state alone.
+  TakeResumeEntry();
   if (IsRestartBeforeInstallRequested() && !IsRestartFlagSet()) {
     // The product wants a restart before its installation, once per user; a silent
     // run takes the restart without asking.
