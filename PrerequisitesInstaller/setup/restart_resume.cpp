@@ -11,6 +11,7 @@
 #include "prereqlib/platform/log.h"
 #include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/registry_values.h"
+#include "prereqlib/platform/restart_request.h"
 #include "prereqlib/platform/run_notes.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
@@ -31,7 +32,6 @@ constexpr std::int32_t kRestartButtonWidth = 120;
 constexpr wchar_t kStoppedBeforeTheProduct[] =
     L"The run stopped before the remaining prerequisites and the product were installed; the resume entry starts "
     L"setup again at the next logon";
-constexpr wchar_t kNoRestartSkip[] = L"Skip restart machine due to 'norestart' option";
 
 bool g_noRestart = false;
 
@@ -256,7 +256,7 @@ void SetNoRestart(bool noRestart) { g_noRestart = noRestart; }
 
 bool LeaveRestartToCaller() {
   if (!g_noRestart) return false;
-  os::System().OutputDebugString(kNoRestartSkip);
+  os::System().OutputDebugString(kSkipRestartForNoRestart);
   CurrentRunOutcome().Note(RunEvent::RestartNeeded);
   return true;
 }
