@@ -67,6 +67,12 @@ json PendingRename(json profile) {
   return profile;
 }
 
+// The dialog's OK pressed.
+json WithDialogOk(json profile) {
+  profile["dialogActions"] = json::array({{{"kind", "button"}, {"control", 1}}});
+  return profile;
+}
+
 // The built-in VSTO run-time from ruvuvara.ini, whose installer ends with `exitCode`
 // (3010: the prerequisite's restart text), and the dialog's OK pressed.
 json BuiltInAsksForRestart(json profile) {
@@ -74,8 +80,7 @@ json BuiltInAsksForRestart(json profile) {
       {"content", "[Product]\nDisplayName=My Product\nPrerequisiteRelativePath=prerequisites\\\n"
                   "InstallationPath=product.msi\n[Prerequisites]\n1=vstor30\n"}};
   profile["programs"]["C:\\Media\\prerequisites\\vstor30\\vstor30.exe"] = {{"exitCode", 3010}};
-  profile["dialogActions"] = json::array({{{"kind", "button"}, {"control", 1}}});
-  return profile;
+  return WithDialogOk(profile);
 }
 
 json WithPrograms(json profile, const json& programs) {
@@ -176,6 +181,9 @@ TEST(RestartRuns, EachRestartRequestEndsAsTheDeploymentToolExpects) {
        "/norestart",
        {3010, {kPendingReason, kEnd3010}, {kSkipped, Started(kProduct + " /norestart")},
         {Started(kRestart), kAnyResumeEntry}}},
+      {"/norestart: the pending restart after the dialog's installation",
+       PendingRename(WithDialogOk(Installing(kNeedsRestartA, 0))), "/norestart",
+       {3010, {kPendingReason, kEnd3010}, {kSkipped, Started(kProduct + " /norestart")}, {Started(kRestart)}}},
       {"/norestart: a prerequisite's restart text in a silent run", BuiltInAsksForRestart(Machine()), "/s /norestart",
        {3010, {kEnd3010}, {kSkipped, Started(kProduct + " /quiet /norestart")}, {Started(kLoopRestart)}}},
       {"/norestart: a prerequisite's restart text in the dialog", BuiltInAsksForRestart(Machine()), "/norestart",
@@ -268,8 +276,7 @@ TEST(RestartRuns, OnlyARestartMakesARunTheResumedOne) {
 
 // Interactive: the run that would restart for A a second time says so before asking.
 TEST(RestartRuns, TheLoopGuardDecidesBeforeTheQuestion) {
-  json first = WithAnswers(Installing(Medium("", RequiredPrerequisite("A")), 3010), {1});
-  first["dialogActions"] = json::array({{{"kind", "button"}, {"control", 1}}});
+  json first = WithDialogOk(WithAnswers(Installing(Medium("", RequiredPrerequisite("A")), 3010), {1}));
   SetupRun run = whole_run::RunSetup(first, "");
   Check(run, {1641, {}, {ResumeEntry("\"C:\\Media\\Setup.exe\"")}, {}, 1});
 
