@@ -28,6 +28,11 @@ class ISystem {
   virtual std::uint16_t GetUserDefaultLangId() = 0;
   virtual SystemTime GetLocalTime() = 0;
   virtual std::uint32_t GetTickCount() = 0;
+  // Milliseconds since Windows started (GetTickCount64, where the system has it; older
+  // systems give GetTickCount, which wraps after 49.7 days).
+  virtual std::uint64_t GetTickCount64() = 0;
+  // GetSystemTimeAsFileTime: the time in UTC as 100-nanosecond intervals since 1601.
+  virtual std::uint64_t GetSystemTimeAsFileTime() = 0;
   // QueryPerformanceFrequency (counts per second) and QueryPerformanceCounter; 0 when
   // the system has no performance counter.
   virtual std::int64_t QueryPerformanceFrequency() = 0;

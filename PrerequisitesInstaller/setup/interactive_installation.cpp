@@ -44,6 +44,10 @@ bool PresentBeforeInstalling(CXmlPrerequisite& prerequisite, const os::Text& /*n
 void HandleFailure(const os::Text& message, bool interactive, const CXmlPrerequisiteInfo* xml) {
   bool restart = message == LoadResourceText(IDS_RESTART_REQUIRED);
   bool optional = xml && IsDetectOnlyAndContinue(xml);
+  if (restart && LeaveRestartToCaller()) {
+    DeleteRunOnceValue(kRunOnceValueName);
+    return;
+  }
   if (interactive) {
     std::int32_t answer = os::UserInterface().MessageBox(message, GetProductDisplayName(),
                                                          os::kMbYesNo | os::kMbIconWarning);
@@ -104,6 +108,10 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesInteractively(PrerequisiteList
   }
   if (IsRebootRequired(m_szPrereqLogFile) == 0) return;
   TheRunRecord().RecordRestartAsked(RestartAskedBy::PendingRestart);
+  if (LeaveRestartToCaller()) {
+    NotePendingRestartLeft();
+    return;
+  }
   // A restart is pending: the user may restart now; the resume entry brings setup back
   // after the logon to install what remains and the product.
   std::int32_t answer = os::UserInterface().MessageBox(LoadResourceText(IDS_RESTART_PENDING_QUESTION),
@@ -111,6 +119,6 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesInteractively(PrerequisiteList
   if (answer == os::kIdYes) {
     RestartForResumeWithoutQuestion();
   } else {
-    CurrentRunOutcome().Note(RunEvent::RestartNeeded);
+    NotePendingRestartLeft();
   }
 }

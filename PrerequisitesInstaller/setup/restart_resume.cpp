@@ -11,6 +11,7 @@
 #include "prereqlib/platform/log.h"
 #include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/registry_values.h"
+#include "prereqlib/platform/restart_request.h"
 #include "prereqlib/platform/run_notes.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kRunOnceKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 constexpr wchar_t kRestartFlagName[] = L"RestartFlag";
 constexpr wchar_t kShippedLinkwait[] = L"Linkwait.bin";
@@ -30,6 +30,11 @@ constexpr wchar_t kPendingRenames[] = L"PendingFileRenameOperations";
 constexpr std::uint32_t kMaxPath = 260;
 constexpr std::int32_t kRestartButtonMoveLeft = 50;
 constexpr std::int32_t kRestartButtonWidth = 120;
+constexpr wchar_t kStoppedBeforeTheProduct[] =
+    L"The run stopped before the remaining prerequisites and the product were installed; the resume entry starts "
+    L"setup again at the next logon";
+
+bool g_noRestart = false;
 
 // The hive whose `key` opens: the current user's, else the local machine's.
 std::optional<os::Hive> OpenUserOrMachineKey(const os::Text& key) {
@@ -61,11 +66,12 @@ void WriteResumeEntry(os::Hive hive, const os::Text& command) {
 // An ERROR line of the restart operation in the run's log.
 void LogRestartError(const os::Text& line) { WriteLog(RunLog().c_str(), L"ERROR", L"RestartForResume", line.c_str()); }
 
-void NoteRestartCommandOutcome(const os::Text& command, std::uint32_t exitCode) {
+// Whether the restart command ran and ended with 0; `started` is the run's event then.
+bool NoteRestartCommandOutcome(const os::Text& command, std::uint32_t exitCode, RunEvent started) {
   TheRunRecord().RecordRestartCommand(command, exitCode == 0);
   if (exitCode == 0) {
-    CurrentRunOutcome().Note(RunEvent::RestartStarted);
-    return;
+    CurrentRunOutcome().Note(started);
+    return true;
   }
   // shutdown refused (a shutdown already under way, no right to shut down): Windows
   // does not restart, and whoever started setup must not wait for it.
@@ -73,55 +79,53 @@ void NoteRestartCommandOutcome(const os::Text& command, std::uint32_t exitCode) 
                                    {command, std::to_wstring(static_cast<std::int32_t>(exitCode))});
   LogRestartError(line);
   CurrentRunOutcome().Note(RunEvent::RestartNeeded);
+  return false;
 }
 
 // Runs the restart command and ends the process; the entry is written already, so the
 // run resumes at the next logon even when the restart could not be started. That
-// failure goes to the log, with the system's reason.
+// failure goes to the log, with the system's reason; the run stopped before the rest of
+// the installation, so it ends as a failure, not as a finished run that waits for a
+// restart.
 [[noreturn]] void RestartAndEnd() {
   os::Text command = RestartCommand();
+  bool restarting = false;
   try {
     std::uint32_t exitCode = kNoExitCode;
     RunProcess(command, true, exitCode, false);
-    NoteRestartCommandOutcome(command, exitCode);
+    restarting = NoteRestartCommandOutcome(command, exitCode, RunEvent::RestartStarted);
   } catch (const CDescriptiveException&) {
     os::Text line = FillPrintfFields(L"The restart command [%s] could not be started, error %d",
                                      {command, std::to_wstring(os::Processes().LastStartError())});
     LogRestartError(line);
     TheRunRecord().RecordRestartCommand(command, false);
-    CurrentRunOutcome().Note(RunEvent::RestartNeeded);
+  }
+  if (!restarting) {
+    LogRestartError(kStoppedBeforeTheProduct);
+    CurrentRunOutcome().Note(RunEvent::Failed);
   }
   EndSetupNow();
 }
 
-// The prerequisite being installed, whose installer may ask for the restart, and the
-// one that asked for the restart before this resumed run.
-os::Text g_currentPrerequisite;
-os::Text g_restartedFor;
-
-const wchar_t kStateKey[] = L"Software\\Ostra\\Setup Wrapper";
-const wchar_t kRestartedForName[] = L"ResumeRestartedFor";
-
-// Remembers, beside the resume entry, which prerequisite asked for the restart.
-void RememberRestartFor(os::Hive hive) {
-  if (g_currentPrerequisite.empty()) return;
-  os::Registry().CreateKey(hive, kStateKey, os::RegView::Default);
-  os::Registry().SetValue(hive, kStateKey, kRestartedForName, TextValue(g_currentPrerequisite), os::RegView::Default);
-}
-
-// A resumed run whose prerequisite asks for the same restart again would loop forever:
-// just before the entry would be written, the run ends instead, with an ERROR line
-// naming the prerequisite, and leaves no entry behind.
+// A prerequisite that asks for a second restart in the same installation would restart
+// the machine in a loop: before the question or the entry, the run ends instead, with
+// an ERROR line naming the prerequisite, and leaves no entry behind.
 void RefuseARepeatedRestart() {
-  if (g_currentPrerequisite.empty() || g_currentPrerequisite != g_restartedFor) return;
+  if (!IsRepeatedRestart()) return;
   os::Text line = FillPrintfFields(
       L"The prerequisite %s asked for a restart again after the restart it asked for; setup ends instead of "
       L"restarting once more",
-      {g_currentPrerequisite});
+      {CurrentPrerequisiteName()});
   LogRestartError(line);
   RemoveResumeEntry(kResumeValueName);
   CurrentRunOutcome().Note(RunEvent::Failed);
   EndSetupNow();
+}
+
+// A silent run asks nobody: the question that an interactive run would show goes to the
+// log, and setup takes the answer that restarts.
+void LogUnaskedQuestion(const os::Text& question) {
+  WriteLog(RunLog().c_str(), L"INFO", L"RestartForResume", question.c_str());
 }
 
 // The restart could not be made here: it is still needed.
@@ -137,19 +141,16 @@ bool IsOnNetworkDrive(const os::Text& exePath) {
   return exePath.rfind(L"\\\\", 0) == 0 || GetDriveTypeOfPath(exePath) == os::kDriveRemote;
 }
 
-// The hive whose Run key takes the resume entry. When the entry is there already, this
-// run is the resumed one: the entry is removed and no hive is given, so that the run
-// goes on instead of restarting again.
+// The hive whose Run key takes the resume entry. A resumed run does not restart again
+// for a reason of the start (a restart before the installation, a pending one): no
+// hive is given, so that the run goes on; its prerequisites have the loop guard.
 std::optional<os::Hive> RunKeyForNewEntry() {
   auto hive = OpenUserOrMachineKey(kRunKey);
   if (!hive) {
     LeaveRestartForLater();  // nothing could bring setup back after a restart
     return std::nullopt;
   }
-  if (os::Registry().QueryValue(*hive, kRunKey, kResumeValueName, os::RegView::Default)) {
-    RemoveResumeEntry(kResumeValueName);
-    return std::nullopt;
-  }
+  if (IsResumedRun() && CurrentPrerequisiteName().empty()) return std::nullopt;
   return hive;
 }
 
@@ -164,6 +165,7 @@ void RestartThroughNetworkWait(bool silent, bool ask, const os::Text& exePath) {
   os::Files().CopyFile(shipped, temp + kLinkwaitCopy, false);
   auto hive = RunKeyForNewEntry();
   if (!hive) return;
+  RefuseARepeatedRestart();
   os::Text caption = GetProductDisplayName();
   os::Text sleep = ReadProductSetting(setting::kSleepTime);
   if (ask) {
@@ -173,8 +175,9 @@ void RestartThroughNetworkWait(bool silent, bool ask, const os::Text& exePath) {
       CurrentRunOutcome().Note(RunEvent::Cancelled);
       EndSetupNow();
     }
+  } else if (silent) {
+    LogUnaskedQuestion(LoadResourceText(IDS_PENDING_RESTART));
   }
-  RefuseARepeatedRestart();
   WriteResumeEntry(*hive, NetworkResumeCommand(temp, exePath, sleep, silent));
   RememberRestartFor(*hive);
   RestartAndEnd();
@@ -183,6 +186,7 @@ void RestartThroughNetworkWait(bool silent, bool ask, const os::Text& exePath) {
 void RestartLocally(bool silent, bool ask, const os::Text& exePath) {
   auto hive = RunKeyForNewEntry();
   if (!hive) return;
+  RefuseARepeatedRestart();
   os::Text caption = GetProductDisplayName();
   os::Text xml = GetXmlConfigPath();
   os::Text text = ConfigFileExists(xml) ? ReadXmlSetting(xml, setting::kRestartDialogMessage) : os::Text();
@@ -196,8 +200,9 @@ void RestartLocally(bool silent, bool ask, const os::Text& exePath) {
       LeaveRestartForLater();
       return;
     }
+  } else if (silent) {
+    LogUnaskedQuestion(text);
   }
-  RefuseARepeatedRestart();
   WriteResumeEntry(*hive, LocalResumeCommand(exePath, silent));
   RememberRestartFor(*hive);
   RestartAndEnd();
@@ -237,6 +242,7 @@ namespace {
 // Registers the resume entry (a resumed run is silent when `silent`) and restarts; asks
 // the user first when `ask`.
 void RestartAndResume(bool silent, bool ask) {
+  if (LeaveRestartToCaller()) return;
   os::Text exePath = os::Files().GetModuleFileName(kMaxPath);
   os::System().OutputDebugString(exePath);
   bool network = IsOnNetworkDrive(exePath);
@@ -250,25 +256,23 @@ void RestartAndResume(bool silent, bool ask) {
 
 }  // namespace
 
-void SetCurrentPrerequisite(const os::Text& name) { g_currentPrerequisite = name; }
+void SetNoRestart(bool noRestart) { g_noRestart = noRestart; }
 
-
-void ForgetRestartedFor() { g_restartedFor.clear(); }
-
-void TakeRestartedFor() {
-  g_restartedFor.clear();
-  for (os::Hive hive : {os::Hive::CurrentUser, os::Hive::LocalMachine}) {
-    auto value = os::Registry().QueryValue(hive, kStateKey, kRestartedForName, os::RegView::Default);
-    if (!value) continue;
-    // Only a run that the resume entry started is the resumed one.
-    if (os::Registry().QueryValue(hive, kRunKey, kResumeValueName, os::RegView::Default)) g_restartedFor = TextOf(*value);
-    os::Registry().DeleteValue(hive, kStateKey, kRestartedForName, os::RegView::Default);
-  }
+bool LeaveRestartToCaller() {
+  if (!g_noRestart) return false;
+  os::System().OutputDebugString(kSkipRestartForNoRestart);
+  CurrentRunOutcome().Note(RunEvent::RestartNeeded);
+  return true;
 }
 
 void RestartForResume(bool silent) { RestartAndResume(silent, !silent); }
 
 void RestartForResumeWithoutQuestion() { RestartAndResume(false, false); }
+
+void TakeResumeEntry() {
+  TakeResumeState();
+  RemoveResumeEntry(kResumeValueName);
+}
 
 void RemoveResumeEntry(const os::Text& name) {
   auto hive = OpenUserOrMachineKey(kRunKey);
@@ -307,23 +311,31 @@ bool IsRestartSkipped() {
   return ConfigFileExists(xml) && IsTrueSetting(ReadXmlSetting(xml, setting::kSkipRestartMachineBeforeInstall));
 }
 
-int IsRebootRequired(const os::Text& logFile) {
-  if (!os::Registry().KeyExists(os::Hive::LocalMachine, kSessionManagerKey, os::RegView::Default)) return 0;
+std::optional<os::Text> PendingRenameNeedingRestart() {
+  if (!os::Registry().KeyExists(os::Hive::LocalMachine, kSessionManagerKey, os::RegView::Default)) return std::nullopt;
   auto value = os::Registry().QueryValue(os::Hive::LocalMachine, kSessionManagerKey, kPendingRenames,
                                          os::RegView::Default);
-  if (!value || value->data.empty()) return 0;
-  int result = 1;
-  if (value->type == os::kRegMultiSz) {
-    // Renames that Windows Installer left under Config.Msi do not need a restart.
-    result = 0;
-    for (const os::Text& entry : MultiStringEntries(*value)) {
-      if (entry.empty()) continue;
-      if (LowerCase(entry).find(L"config.msi") == os::Text::npos) {
-        result = 1;
-        break;
-      }
-    }
+  if (!value || value->data.empty()) return std::nullopt;
+  if (value->type != os::kRegMultiSz) return TextOf(*value);
+  // Renames that Windows Installer left under Config.Msi do not need a restart.
+  for (const os::Text& entry : MultiStringEntries(*value)) {
+    if (!entry.empty() && LowerCase(entry).find(L"config.msi") == os::Text::npos) return entry;
   }
+  return std::nullopt;
+}
+
+void NotePendingRestartLeft() {
+  CurrentRunOutcome().Note(RunEvent::RestartNeeded);
+  auto rename = PendingRenameNeedingRestart();
+  if (!rename) return;
+  WriteLog(RunLog().c_str(), L"INFO", L"IsRebootRequired",
+           FillPrintfFields(L"A restart is pending and left for later: the registry value [%s] under [%s\\%s] holds [%s]",
+                            {kPendingRenames, L"HKEY_LOCAL_MACHINE", kSessionManagerKey, *rename})
+               .c_str());
+}
+
+int IsRebootRequired(const os::Text& logFile) {
+  int result = PendingRenameNeedingRestart() ? 1 : 0;
   if (result == 1) {
     WriteLog(logFile.c_str(), L"INFO", L"IsRebootRequired",
              FillPrintfFields(L"The registry value [%s] exists under [%s\\%s] and cannot be ignored",
@@ -336,5 +348,5 @@ int IsRebootRequired(const os::Text& logFile) {
 void RestartForInstallation() {
   std::uint32_t exitCode = kNoExitCode;
   RunProcess(InstallationRestartCommand(), true, exitCode, false);
-  NoteRestartCommandOutcome(InstallationRestartCommand(), exitCode);
+  NoteRestartCommandOutcome(InstallationRestartCommand(), exitCode, RunEvent::RestartStartedWithoutResume);
 }

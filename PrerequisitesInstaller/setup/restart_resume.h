@@ -4,39 +4,46 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "os/types.h"
+#include "resume_state.h"
 
+inline constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr wchar_t kResumeValueName[] = L"OstraPrerequisite";
 inline constexpr wchar_t kRunOnceValueName[] = L"OrvSetup";
 
-// The prerequisite being installed ("" between installations): a restart asked for
-// while it installs is remembered beside the resume entry under its name.
-void SetCurrentPrerequisite(const os::Text& name);
-// The prerequisite being installed for the scope's lifetime.
-class CurrentPrerequisite {
- public:
-  explicit CurrentPrerequisite(const os::Text& name) { SetCurrentPrerequisite(name); }
-  ~CurrentPrerequisite() { SetCurrentPrerequisite(L""); }
-  CurrentPrerequisite(const CurrentPrerequisite&) = delete;
-  CurrentPrerequisite& operator=(const CurrentPrerequisite&) = delete;
-};
-// At the start of a run: takes (and removes) the name of the prerequisite that asked
-// for the restart that resumed this run. When that prerequisite asks for a restart
-// again, the run ends with an ERROR line instead of restarting in a loop.
-void TakeRestartedFor();
-void ForgetRestartedFor();
+// /norestart on setup's command line: whoever started setup restarts Windows when it
+// sees fit, so setup never restarts it and never asks to.
+void SetNoRestart(bool noRestart);
+// With /norestart, a restart asked for is left to whoever started setup (a debugger
+// line says so, and the run ends with "restart needed"): true, and the caller goes on
+// as after a success. Without it: false.
+bool LeaveRestartToCaller();
+// A restart is pending and left for later: an INFO line says which value showed it,
+// and the run ends with "restart needed".
+void NotePendingRestartLeft();
+// The pending rename that needs a restart (the first entry of PendingFileRenameOperations
+// outside Config.Msi), when there is one.
+std::optional<os::Text> PendingRenameNeedingRestart();
 // Runs the installation loops' restart command and waits for it; the run goes on while
 // Windows shuts down. A command that ends with a code other than 0 is logged as an
 // ERROR, and the restart stays needed. Raises CDescriptiveException (3003) when the
 // command cannot be started.
 void RestartForInstallation();
 // Registers the resume entry and restarts Windows; ends the process then. Returns when
-// the entry existed already (it is removed: this run is the resumed one), when the
-// user chose to go on without a restart, or when the network wait tool is missing.
+// a resumed run would restart again for a reason of its start, when the user chose to
+// go on without a restart, with /norestart, or when the network wait tool is missing.
+// A silent run asks nothing: the question's text goes to the log as INFO, and the
+// resumed run is silent too.
 void RestartForResume(bool silent);
 // The same when the user has agreed already: no question; the resumed run is interactive.
 void RestartForResumeWithoutQuestion();
+// At the start of a run, after the start-up checks: takes what the earlier run kept
+// beside its resume entry (TakeResumeState), then removes the entry, which has done its
+// work or is stale; a restart of this run writes its own, so no entry outlives the run
+// that wrote it.
+void TakeResumeEntry();
 // Deletes the Run value `name` and the temporary copy of the network wait tool.
 void RemoveResumeEntry(const os::Text& name);
 void DeleteRunOnceValue(const os::Text& name);

@@ -21,6 +21,13 @@ using os::Text;
 const Text kRun = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const Text kRunOnce = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 const std::string kRestart = "cmd.exe /c C:\\Windows\\system32\\shutdown.exe /r /t 0 /f";
+// A silent restart logs the question it does not ask.
+const Text kUnaskedQuestion =
+    L"[07/14/11 09:03:27] INFO: (RestartForResume) The setup program has detected a pending restart request. You "
+    L"must restart your computer before installation.\r\n";
+const Text kStopped =
+    L"[07/14/11 09:03:27] ERROR: (RestartForResume) The run stopped before the remaining prerequisites and the "
+    L"product were installed; the resume entry starts setup again at the next logon\r\n";
 
 std::vector<json> Events(const os::sim::Machine& m, const std::string& kind) { return JournalEvents(m, kind); }
 
@@ -121,19 +128,23 @@ TEST_F(RestartForResumeTest, TheXmlRestartMessageReplacesTheStandardText) {
   EXPECT_EQ(Events(m, "messageBox").at(0)["caption"], "X");
 }
 
-TEST_F(RestartForResumeTest, AnExistingEntryIsRemovedWithTheToolCopyAndNothingElseHappens) {
+// The run that the entry started after a restart does not restart again for a reason
+// of its start (a restart before the installation, a pending one): no box, no restart.
+TEST_F(RestartForResumeTest, TheResumedRunDoesNotRestartAgainForItsStart) {
   for (const Text& program : {Text(L"C:\\Media\\Setup.exe"), Text(L"\\\\server\\share\\Setup.exe")}) {
     TestMachine fresh;
     fresh.WithKey(os::Hive::CurrentUser, kRun);
     fresh.WithShare(L"\\\\server\\share", fresh.HostPath(L"C:\\Media"));
     fresh.WithModulePath(program).WithFile(program).WithFile(L"C:\\Media\\Linkwait.bin", "tool");
-    fresh.WithFile(L"C:\\Temp\\Linkwait.exe", "old copy");
     fresh.WithValue(os::Hive::CurrentUser, kRun, kResumeValueName, TextValue(L"\"x\""));
+    // Written long before Windows started.
+    fresh.WithValue(os::Hive::CurrentUser, L"Software\\Ostra\\Setup Wrapper", L"ResumeWrittenAt", TextValue(L"1"));
+    TakeResumeState();
+    EXPECT_TRUE(IsResumedRun());
     EXPECT_FALSE(EndsProcess(false));
-    EXPECT_FALSE(RunValue(fresh, os::Hive::CurrentUser, kResumeValueName));
-    EXPECT_FALSE(fresh.Files().GetAttributes(L"C:\\Temp\\Linkwait.exe").attributes) << "the copy is gone";
     EXPECT_TRUE(Events(fresh, "messageBox").empty());
     EXPECT_TRUE(Events(fresh, "processStart").empty());
+    ForgetResumeState();
   }
 }
 
@@ -164,19 +175,19 @@ TEST_F(RestartForResumeTest, TheMachineRunKeyServesWhenTheUsersIsMissingAndWitho
   EXPECT_EQ(RunValue(fresh, os::Hive::LocalMachine, kResumeValueName), L"\"C:\\Media\\Setup.exe\" /s");
 }
 
-// shutdown refusing the restart: the run ends, the restart stays needed, the entry
-// stays for the next logon, and the log says why.
-TEST_F(RestartForResumeTest, ARestartThatShutdownRefusesIsLoggedAndStaysNeeded) {
+// shutdown refusing the restart: the run ends before the product, so as a failure; the
+// entry stays for the next logon, and the log says why.
+TEST_F(RestartForResumeTest, ARestartThatShutdownRefusesIsLoggedAndFailsTheRun) {
   TestMachine fresh;
   fresh.WithKey(os::Hive::CurrentUser, kRun).WithProgram(L"cmd.exe", Exiting(5));
   fresh.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe");
   SetRunLog(L"C:\\Temp\\Setup.log");
-  EXPECT_TRUE(EndsProcess(true, 3010));
+  EXPECT_TRUE(EndsProcess(true, 1603));
   SetRunLog(L"");
   EXPECT_EQ(RunValue(fresh, os::Hive::CurrentUser, kResumeValueName), L"\"C:\\Media\\Setup.exe\" /s");
   EXPECT_EQ(fresh.ReadStepLog(L"C:\\Temp\\Setup.log"),
-            L"[07/14/11 09:03:27] ERROR: (RestartForResume) The restart command [" + os::sim::FromUtf8(kRestart) +
-                L"] ended with exit code 5; Windows does not restart\r\n");
+            kUnaskedQuestion + L"[07/14/11 09:03:27] ERROR: (RestartForResume) The restart command [" +
+                os::sim::FromUtf8(kRestart) + L"] ended with exit code 5; Windows does not restart\r\n" + kStopped);
 }
 
 // Whether the entry and the flag could be written shows on standard output; the restart
@@ -199,18 +210,18 @@ TEST_F(RestartForResumeTest, WritingTheEntryReportsOnStandardOutput) {
 }
 
 // A restart command that cannot be started is logged with the system's reason; the run
-// ends as after a restart, and the entry resumes it at the next logon.
+// ends as a failure, and the entry resumes it at the next logon.
 TEST_F(RestartForResumeTest, ARestartThatCannotStartIsLoggedAndTheRunEnds) {
   TestMachine fresh;
   fresh.WithKey(os::Hive::CurrentUser, kRun).WithFile(L"C:\\Windows\\system32\\cmd.exe", "no program");
   fresh.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe");
   SetRunLog(L"C:\\Temp\\Setup.log");
-  EXPECT_TRUE(EndsProcess(true, 3010)) << "the restart is still needed";
+  EXPECT_TRUE(EndsProcess(true, 1603)) << "the run stopped before the product";
   SetRunLog(L"");
   EXPECT_EQ(RunValue(fresh, os::Hive::CurrentUser, kResumeValueName), L"\"C:\\Media\\Setup.exe\" /s");
   EXPECT_EQ(fresh.ReadStepLog(L"C:\\Temp\\Setup.log"),
-            L"[07/14/11 09:03:27] ERROR: (RestartForResume) The restart command [" + os::sim::FromUtf8(kRestart) +
-                L"] could not be started, error 193\r\n");
+            kUnaskedQuestion + L"[07/14/11 09:03:27] ERROR: (RestartForResume) The restart command [" +
+                os::sim::FromUtf8(kRestart) + L"] could not be started, error 193\r\n" + kStopped);
 }
 
 TEST(RestartFlag, IsWrittenOnceAndReadFromTheUsers32BitView) {

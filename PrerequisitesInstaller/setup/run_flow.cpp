@@ -20,6 +20,9 @@ namespace {
 constexpr wchar_t kOrigin[] = L"InitInstance";
 constexpr wchar_t kUserException[] = L"User exception";
 constexpr std::uint32_t kDefaultButton2 = 0x100;
+constexpr wchar_t kRestartBeforeInstallReason[] =
+    L"The product asks for a restart before its installation (RestartBeforeInstall is true in ruvuvara.xml), and "
+    L"no RestartFlag in the Run key shows that it was made for this user";
 
 }  // namespace
 
@@ -67,19 +70,20 @@ void CCorvaneSeturUvuvaraApp::EndAfterUserException() {
 }
 
 void CCorvaneSeturUvuvaraApp::TakeRestartDecision() {
+  // Only now: a copy refused at the start-up checks leaves the resume state alone.
+  TakeResumeEntry();
   if (IsRestartBeforeInstallRequested() && !IsRestartFlagSet()) {
-    // The product wants a restart before its installation, asked once per user; the
-    // question comes in a silent run as well.
+    // The product wants a restart before its installation, once per user; a silent
+    // run takes the restart without asking.
     TheRunRecord().RecordRestartAsked(RestartAskedBy::RestartBeforeInstall);
+    Log(L"INFO", kOrigin, kRestartBeforeInstallReason);
     SetRestartFlag();
-    RestartForResume(false);
+    RestartForResume(!m_cmdInfo.m_bInteractive);
   } else if (IsRebootRequired(m_szPrereqLogFile) != 0 && !IsRestartSkipped()) {
     TheRunRecord().RecordRestartAsked(RestartAskedBy::PendingRestart);
     if (m_cmdInfo.m_bInteractive) RestartForResume(false);
     // Still here: the pending restart was left for later.
-    CurrentRunOutcome().Note(RunEvent::RestartNeeded);
-  } else {
-    RemoveResumeEntry(kResumeValueName);
+    NotePendingRestartLeft();
   }
 }
 

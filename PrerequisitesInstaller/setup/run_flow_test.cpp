@@ -429,15 +429,15 @@ TEST(RunFlow, ExactlyOneRestartDecisionIsTakenFirst) {
   } cases[] = {
       {"restart before installing: restart", L"", true, false, false, false, false, os::kIdOk, true, true, kResume,
        true},
-      {"restart before installing: asked in a silent run too, Continue", L" /s", true, false, false, false, false,
-       os::kIdCancel, true, false, std::nullopt, true},
+      {"restart before installing: a silent run restarts without asking", L" /s", true, false, false, false, false,
+       std::nullopt, false, true, kResume + L" /s", true},
       {"restart before installing: asked once", L"", true, true, false, false, true, std::nullopt, false, false,
        std::nullopt, true},
       {"restart before installing: the resumed run", L"", true, false, false, false, true, std::nullopt, false, false,
        std::nullopt, true},
       {"pending restart: restart", L"", false, false, true, false, false, os::kIdOk, true, true, kResume, false},
-      {"pending restart, silent: nothing happens", L" /s", false, false, true, false, true, std::nullopt, false, false,
-       L"old", false},
+      {"pending restart, silent: no restart, and no entry outlives the run", L" /s", false, false, true, false, true,
+       std::nullopt, false, false, std::nullopt, false},
       {"pending restart skipped", L"", false, false, true, true, true, std::nullopt, false, false, std::nullopt, false},
       {"no restart: an earlier entry is removed", L"", false, false, false, false, true, std::nullopt, false, false,
        std::nullopt, false},
@@ -450,7 +450,11 @@ TEST(RunFlow, ExactlyOneRestartDecisionIsTakenFirst) {
     if (c.skipRestart) product += "<SkipRestartMachineBeforeInstall>true</SkipRestartMachineBeforeInstall>";
     medium.Xml("", product);
     if (c.flagSet) medium.m.WithValue(os::Hive::CurrentUser, kRun, L"RestartFlag", TextValue(L"1"));
-    if (c.earlierEntry) medium.m.WithValue(os::Hive::CurrentUser, kRun, L"OstraPrerequisite", TextValue(L"old"));
+    if (c.earlierEntry) {
+      // Written before Windows last started: this run is the resumed one.
+      medium.m.WithValue(os::Hive::CurrentUser, kRun, L"OstraPrerequisite", TextValue(L"old"));
+      medium.m.WithValue(os::Hive::CurrentUser, L"Software\\Ostra\\Setup Wrapper", L"ResumeWrittenAt", TextValue(L"1"));
+    }
     if (c.pendingRename) {
       medium.m.WithValue(os::Hive::LocalMachine, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
                          L"PendingFileRenameOperations", TextValue(L"\\??\\C:\\Windows\\new.dll"));
@@ -598,9 +602,11 @@ TEST(RestartLoop, ASecondRestartForTheSamePrerequisiteEndsTheRun) {
   ASSERT_TRUE(remembered);
   EXPECT_EQ(TextOf(*remembered), L"Runtime");
 
+  medium.m.Restart(60000);
   EXPECT_FALSE(medium.Run(L" /s")) << "the resumed run";
   EXPECT_EQ(medium.exitCode, 1603u);
-  EXPECT_NE(medium.m.ReadUtf16Text(kLog).find(
+  // Windows restarted a minute later: the log of the resumed run is named after its start.
+  EXPECT_NE(medium.m.ReadUtf16Text(L"C:\\Temp\\Setup_20110714_090427.log").find(
                 L"ERROR: (RestartForResume) The prerequisite Runtime asked for a restart again after the restart it "
                 L"asked for; setup ends instead of restarting once more\r\n"),
             Text::npos);
@@ -639,14 +645,15 @@ TEST(ExitCodesOfTheRunFlow, StopsDeclinedRestartsAndResumedRuns) {
     EXPECT_EQ(medium.Started().back(), kProduct) << "the product is installed all the same";
   }
   {
-    SCOPED_TRACE("a silent resumed run whose prerequisite asks again");
+    SCOPED_TRACE("a silent resumed run that sees a pending restart");
     FlowMedium medium;
     medium.Xml(Prerequisite("Runtime"));
-    medium.Installer(L"Runtime", 3010);
+    medium.Installer(L"Runtime");
     medium.m.WithValue(os::Hive::CurrentUser, kRun, kResumeValueName, TextValue(L"\"C:\\Media\\Setup.exe\" /s"));
+    medium.m.WithValue(os::Hive::CurrentUser, L"Software\\Ostra\\Setup Wrapper", L"ResumeWrittenAt", TextValue(L"1"));
     medium.m.WithValue(os::Hive::LocalMachine, kPending, L"PendingFileRenameOperations",
                        TextValue(L"\\??\\C:\\Windows\\new.dll"));
-    EXPECT_TRUE(medium.Run(L" /s")) << "the restart happened already: the run goes on";
+    EXPECT_TRUE(medium.Run(L" /s")) << "the restart happened already: the run goes on without another";
     EXPECT_EQ(medium.exitCode, 3010u);
     EXPECT_FALSE(medium.m.Registry().QueryValue(os::Hive::CurrentUser, kRun, kResumeValueName, os::RegView::Default));
     EXPECT_EQ(medium.Started().back(), kProduct + L" /quiet");

@@ -33,6 +33,8 @@ constexpr EventCode kEvents[] = {
     {RunEvent::PlatformUnsupported, kPlatformUnsupported, L"this system is not supported"},
     {RunEvent::AlreadyRunning, kAlreadyRunning, L"another copy of setup is running"},
     {RunEvent::Cancelled, kUserExit, L"the user cancelled the installation"},
+    {RunEvent::RestartStartedWithoutResume, kRestartInitiated,
+     L"setup restarted Windows and does not go on by itself after the logon"},
     {RunEvent::RestartStarted, kRestartInitiated, L"setup restarted Windows to go on after the logon"},
 };
 
@@ -74,8 +76,9 @@ RunOutcome& CurrentRunOutcome() { return g_outcome; }
 void ResetRunOutcome() { g_outcome = RunOutcome(); }
 
 void NoteAnsweredFailure(bool restart, bool optional, bool goOn) {
+  // No, also to a restart: the run ends here, without the product.
   if (!goOn) {
-    g_outcome.Note(restart ? RunEvent::RestartNeeded : RunEvent::Cancelled);
+    g_outcome.Note(RunEvent::Cancelled);
     g_outcome.NoteStopExplained();
   } else if (!restart && !optional) {
     g_outcome.Note(RunEvent::Failed);

@@ -16,7 +16,8 @@ enum class RunEvent {
   PlatformUnsupported,    // the system cannot take the product (1633)
   AlreadyRunning,         // another copy of setup runs (1618)
   Cancelled,              // the user stopped the run (1602)
-  RestartStarted,         // setup restarted Windows (1641)
+  RestartStartedWithoutResume,  // setup restarted Windows with no resume entry (1641)
+  RestartStarted,         // setup restarted Windows to resume after the logon (1641)
 };
 
 class RunOutcome {
@@ -43,7 +44,8 @@ class RunOutcome {
 RunOutcome& CurrentRunOutcome();
 // One prerequisite failed with a message that asks for a restart (`restart`) or with
 // another; `optional` when the run may pass over it. Answered: the user said Yes (go
-// on) or No (a restart left needed, or the run cancelled). Unanswered (a silent run):
+// on) or No (the run cancelled, a restart declined included: the product is not
+// installed). Unanswered (a silent run):
 // a restart left needed, or a failure unless the prerequisite is optional.
 void NoteAnsweredFailure(bool restart, bool optional, bool goOn);
 void NoteUnansweredFailure(bool restart, bool optional);

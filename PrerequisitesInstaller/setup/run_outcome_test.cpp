@@ -28,6 +28,7 @@ TEST(RunOutcome, TheStrongestEventDecidesTheCode) {
       {{E::AlreadyRunning, E::PlatformUnsupported}, std::nullopt, 1618},
       {{E::Failed, E::Cancelled}, std::nullopt, 1602},
       {{E::Cancelled, E::RestartStarted, E::Failed}, std::nullopt, 1641},
+      {{E::Cancelled, E::RestartStartedWithoutResume}, std::nullopt, 1641},
   };
   for (const auto& c : cases) {
     RunOutcome outcome;
@@ -35,6 +36,16 @@ TEST(RunOutcome, TheStrongestEventDecidesTheCode) {
     if (c.product) outcome.NoteProductExit(*c.product);
     EXPECT_EQ(outcome.ExitCode(), c.code) << c.events.size() << " events, product " << c.product.value_or(99999);
   }
+}
+
+// Both restarts give 1641; the meaning says whether setup comes back after the logon,
+// and the one with a resume entry outranks the other.
+TEST(RunOutcome, ARestartWithoutAResumeEntrySaysSo) {
+  RunOutcome loopRestart;
+  loopRestart.Note(RunEvent::RestartStartedWithoutResume);
+  EXPECT_EQ(loopRestart.Meaning(), L"setup restarted Windows and does not go on by itself after the logon");
+  loopRestart.Note(RunEvent::RestartStarted);
+  EXPECT_EQ(loopRestart.Meaning(), L"setup restarted Windows to go on after the logon");
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ CCorvaneSeturUvuvaraApp::~CCorvaneSeturUvuvaraApp() {
   SetRunLog(L"");
   TheRunRecord().Stop();
   SetUnattended(false);
-  ForgetRestartedFor();
+  ForgetResumeState();
+  SetNoRestart(false);
 }
 
 bool CCorvaneSeturUvuvaraApp::InitInstance() {
@@ -40,7 +41,7 @@ bool CCorvaneSeturUvuvaraApp::InitInstance() {
   ParseCommandLine(m_cmdInfo);
   m_strCaption = LoadResourceText(IDS_DEFAULT_CAPTION);
   NameLogFile();
-  TakeRestartedFor();
+  SetNoRestart(m_cmdInfo.m_bNoRestart);
   if (!PassStartupChecks()) return false;
   RunFlow();
   return false;

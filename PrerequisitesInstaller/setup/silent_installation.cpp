@@ -101,8 +101,12 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*ext
 }
 
 void CCorvaneSeturUvuvaraApp::HandleSilentFailure(const os::Text& message, const CXmlPrerequisiteInfo* xml) {
-  Log(xml ? L"INFO" : L"ERROR", kOrigin, message);
   bool restart = message == LoadResourceText(IDS_RESTART_REQUIRED);
+  if (restart && LeaveRestartToCaller()) {
+    DeleteRunOnceValue(kRunOnceValueName);
+    return;
+  }
+  Log(xml ? L"INFO" : L"ERROR", kOrigin, message);
   bool optional = xml && IsMechanism(xml->SearchMechanism, mechanism::kDetectOnlyCheckAndContinue);
   if (m_cmdInfo.m_bInteractive) {
     std::int32_t answer =

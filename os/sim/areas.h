@@ -79,6 +79,8 @@ class Machine::SimSystem : public ISystem {
   std::uint16_t GetUserDefaultLangId() override;
   SystemTime GetLocalTime() override;
   std::uint32_t GetTickCount() override;
+  std::uint64_t GetTickCount64() override;
+  std::uint64_t GetSystemTimeAsFileTime() override;
   std::int64_t QueryPerformanceFrequency() override;
   std::int64_t QueryPerformanceCounter() override;
   void Sleep(std::uint32_t milliseconds) override;

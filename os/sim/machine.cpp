@@ -373,8 +373,15 @@ void Machine::Record(nlohmann::json entry) {
   journal_.push_back(std::move(entry));
 }
 
+void Machine::Restart(std::uint32_t downMilliseconds) {
+  AdvanceClock(downMilliseconds);
+  uptime = 0;
+  ticks = 0;
+}
+
 void Machine::AdvanceClock(std::uint32_t milliseconds) {
   ticks += milliseconds;
+  uptime += milliseconds;
   elapsedMilliseconds += milliseconds;
   std::uint32_t total = localTime.milliseconds + milliseconds;
   localTime.milliseconds = static_cast<std::uint16_t>(total % 1000);

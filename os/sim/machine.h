@@ -202,6 +202,9 @@ class Machine : public IPlatform {
   void SetJournalFile(const std::filesystem::path& file) { journalFile_ = file; }
   void Record(nlohmann::json entry);
   void AdvanceClock(std::uint32_t milliseconds);
+  // Windows restarts: the clock goes on by `downMilliseconds` while the machine is
+  // down, and the tick counts start again from 0.
+  void Restart(std::uint32_t downMilliseconds);
 
   // State, public so that tests and the profile loader can read and shape it.
   OsVersion version;
@@ -219,6 +222,9 @@ class Machine : public IPlatform {
   std::uint16_t systemLanguage = 1033, userLanguage = 1033;
   SystemTime localTime{2011, 7, 4, 14, 9, 3, 27, 0};
   std::uint32_t ticks = 0;
+  // Milliseconds since Windows started (GetTickCount64); `ticks` is its low 32 bits. The
+  // machine has no time zone: its local time is also its UTC time.
+  std::uint64_t uptime = 0;
   std::uint64_t elapsedMilliseconds = 0;  // the clock's run since the start; never wraps
   std::int64_t performanceFrequency = 10000000;  // 0: no performance counter
   std::map<wchar_t, Drive> drives;               // upper-case letter

@@ -138,6 +138,23 @@ TEST(SimClock, RollsOverDaysMonthsAndYears) {
   EXPECT_EQ(m.localTime.day, 29) << "2012 is a leap year";
 }
 
+// The system time counts from 1601 as FILETIME does; a restart starts the tick counts
+// again while the clock goes on.
+TEST(SimClock, SystemTimeAndUptimeTellWhenWindowsStarted) {
+  Machine m;
+  m.WithLocalTime({1970, 1, 4, 1, 0, 0, 0, 0});
+  EXPECT_EQ(m.System().GetSystemTimeAsFileTime(), 116444736000000000u);
+  m.WithLocalTime({2012, 3, 4, 1, 0, 0, 1, 5});
+  EXPECT_EQ(m.System().GetSystemTimeAsFileTime(), 129750336010050000u) << "after the leap day of 2012";
+  m.uptime = 5000000000u;
+  m.AdvanceClock(1000);
+  EXPECT_EQ(m.System().GetTickCount64(), 5000001000u);
+  m.Restart(60000);
+  EXPECT_EQ(m.System().GetTickCount64(), 0u);
+  EXPECT_EQ(m.System().GetTickCount(), 0u);
+  EXPECT_EQ(m.localTime.minute, 1) << "the clock went on while the machine was down";
+}
+
 TEST(SimProfile, TheDocumentedExampleLoadsAndJournalLinesAreWritten) {
   auto example = std::filesystem::path(RUVUVARA_SOURCE_DIR) / "docs" / "machine-profile.example.json";
   auto folder = std::filesystem::temp_directory_path() / "sim-profile-test";

@@ -270,6 +270,10 @@ std::unique_ptr<Machine> MachineFromJson(const json& p, const std::filesystem::p
       m->userLanguage = p["languages"].value("user", m->userLanguage);
     }
     if (p.contains("localTime")) m->localTime = ParseTime(p["localTime"]);
+    if (p.contains("uptime")) {
+      m->uptime = p["uptime"].get<std::uint64_t>();
+      m->ticks = static_cast<std::uint32_t>(m->uptime);
+    }
     for (const auto& [letter, drive] : Section(p, "drives", kNoObject).items()) {
       const wchar_t name = DriveLetter(letter);
       std::string folder = drive.is_string() ? drive.get<std::string>() : drive.at("folder").get<std::string>();

@@ -90,6 +90,22 @@ std::uint16_t Machine::SimSystem::GetSystemDefaultLangId() { return m_.systemLan
 std::uint16_t Machine::SimSystem::GetUserDefaultLangId() { return m_.userLanguage; }
 SystemTime Machine::SimSystem::GetLocalTime() { return m_.localTime; }
 std::uint32_t Machine::SimSystem::GetTickCount() { return m_.ticks; }
+std::uint64_t Machine::SimSystem::GetTickCount64() { return m_.uptime; }
+
+std::uint64_t Machine::SimSystem::GetSystemTimeAsFileTime() {
+  // Days from 1601-01-01 to the date, by the proleptic Gregorian calendar that
+  // FILETIME counts in.
+  const SystemTime& t = m_.localTime;
+  std::int64_t year = t.month <= 2 ? t.year - 1 : t.year;
+  std::int64_t era = year / 400;
+  std::int64_t yearOfEra = year - era * 400;
+  std::int64_t dayOfYear = (153 * (t.month + (t.month > 2 ? -3 : 9)) + 2) / 5 + t.day - 1;
+  std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  constexpr std::int64_t kDaysFrom1601To1970 = 134774;
+  std::int64_t daysSince1970 = era * 146097 + dayOfEra - 719468;
+  std::int64_t seconds = (daysSince1970 + kDaysFrom1601To1970) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+  return static_cast<std::uint64_t>(seconds) * 10000000u + static_cast<std::uint64_t>(t.milliseconds) * 10000u;
+}
 std::int64_t Machine::SimSystem::QueryPerformanceFrequency() { return m_.performanceFrequency; }
 
 std::int64_t Machine::SimSystem::QueryPerformanceCounter() {

@@ -105,6 +105,18 @@ class Win32System : public ISystem {
 
   std::uint32_t GetTickCount() override { return ::GetTickCount(); }
 
+  std::uint64_t GetTickCount64() override {
+    using GetTickCount64Fn = ULONGLONG(WINAPI*)();
+    const auto tickCount64 = GetKernel32Proc<GetTickCount64Fn>("GetTickCount64");
+    return tickCount64 ? tickCount64() : ::GetTickCount();
+  }
+
+  std::uint64_t GetSystemTimeAsFileTime() override {
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    return (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  }
+
   std::int64_t QueryPerformanceFrequency() override {
     LARGE_INTEGER frequency{};
     return ::QueryPerformanceFrequency(&frequency) ? frequency.QuadPart : 0;

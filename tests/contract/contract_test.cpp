@@ -616,6 +616,18 @@ TEST_F(Contract, SystemFactsAgreeWithEachOther) {
   EXPECT_GE(now.year, 2000);
   EXPECT_TRUE(now.month >= 1 && now.month <= 12 && now.hour < 24);
 
+  // The 64-bit tick count is the same count as the 32-bit one, and Windows started
+  // before now: setup takes the boot time as the system time less the tick count.
+  std::uint32_t before = sys.GetTickCount();
+  std::uint64_t uptime = sys.GetTickCount64();
+  std::uint32_t after = sys.GetTickCount();
+  EXPECT_LE(static_cast<std::uint32_t>(static_cast<std::uint32_t>(uptime) - before),
+            static_cast<std::uint32_t>(after - before));
+  constexpr std::uint64_t kYear2000 = 125911584000000000u;  // 2000-01-01 as FILETIME
+  std::uint64_t systemTime = sys.GetSystemTimeAsFileTime();
+  EXPECT_GE(systemTime, kYear2000);
+  EXPECT_GT(systemTime - uptime * 10000, kYear2000 - 1) << "Windows started after 2000, before now";
+
   Text name = L"RuvuvaraContractCounter" + std::to_wstring(sys.GetTickCount());
   EXPECT_EQ(sys.AddToSharedCounter(name, 1), 1);
   EXPECT_EQ(sys.AddToSharedCounter(name, 1), 2);

@@ -1,40 +1,29 @@
 // The exit code of a whole run of the Linux setup on a machine profile, one row for each
-// way a run can end, with the log's last line. A Linux process keeps only 8 bits of its
-// exit code, so the code is read where the simulated machine journals it: the last
-// event of the run.
+// way a run can end, with the log's last line.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "os/sim/text.h"
 #include "run_record_validation.h"
+#include "whole_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const std::string kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+// A required prerequisite that is missing, installed by C:\Media\Runtime.exe.
+const std::string kRequiredRuntime = whole_run::RequiredPrerequisite("Runtime");
 
-std::string Medium(const std::string& product, const std::string& prerequisites = "") {
-  return "<Prerequisites><Product><DisplayName>My Product</DisplayName><InstallationPath>product.msi"
-         "</InstallationPath>" + product + "</Product>" + prerequisites + "</Prerequisites>";
-}
-
-// A required prerequisite that is missing, installed by C:\Media\runtime.exe.
-const std::string kRequiredRuntime =
-    "<Prerequisite><Name>Runtime</Name><SearchMechanism>REGISTRYCHECK</SearchMechanism><RegKeys><RegKey>"
-    "<Root>HKEY_LOCAL_MACHINE</Root><Key>SOFTWARE\\Runtime</Key><ValueName>Installed</ValueName>"
-    "<Type>REG_DWORD</Type></RegKey></RegKeys><Installers><Installer><Path>runtime.exe</Path></Installer>"
-    "</Installers></Prerequisite>";
+using whole_run::Machine;
+using whole_run::Medium;
 
 std::string Replaced(std::string text, const std::string& what, const std::string& with) {
   return text.replace(text.find(what), what.size(), with);
@@ -42,71 +31,12 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
 
 // The prerequisite with `entry` as its only installer entry.
 std::string WithInstallerEntry(const std::string& prerequisite, const std::string& entry) {
-  return Replaced(prerequisite, "<Path>runtime.exe</Path>", entry);
+  return Replaced(prerequisite, "<Path>Runtime.exe</Path>", entry);
 }
 
-struct SetupRun {
-  int exitCode = -1;
-  std::string lastLogLine;
-  int boxes = 0;  // message boxes shown
-  json record;    // the run record beside the log; null when there is none
-};
-
-// Runs setup with `arguments` on the machine `profile` (completed with a C drive, the
-// clock, the temporary folder and setup's own path) and ruvuvara.xml `xml` (none when
-// empty). The run record is kept as `keepRecordAs`.
-SetupRun RunSetup(json profile, const std::string& xml, const std::string& arguments, const fs::path& keepRecordAs) {
-  fs::path dir = fs::temp_directory_path() / ("exit-codes-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "C" / "Temp");
-  fs::create_directories(dir / "C" / "Media");
-  profile["drives"] = {{"C", "C"}};
-  profile["localTime"] = "2011-07-14T09:03:27";
-  profile["tempPath"] = "C:\\Temp\\";
-  profile["modulePath"] = "C:\\Media\\Setup.exe";
-  profile["files"]["C:\\Media\\Setup.exe"] = json::object();
-  if (!xml.empty()) profile["files"]["C:\\Media\\ruvuvara.xml"] = {{"content", xml}};
-  std::ofstream(dir / "machine.json") << profile.dump();
-  std::string command = "RUVUVARA_MACHINE='" + (dir / "machine.json").string() + "' RUVUVARA_JOURNAL='" +
-                        (dir / "journal.jsonl").string() + "' '" RUVUVARA_SETUP_PROGRAM "' " + arguments +
-                        " >/dev/null 2>&1";
-  std::system(command.c_str());
-
-  SetupRun run;
-  std::ifstream journal(dir / "journal.jsonl");
-  std::string last;
-  for (std::string line; std::getline(journal, line);) {
-    last = line;
-    if (json::parse(line).value("event", "") == "messageBox") ++run.boxes;
-  }
-  if (!last.empty()) run.exitCode = json::parse(last).value("exitCode", -1);
-  std::ifstream log(dir / "C" / "Temp" / "Setup_20110714_090327.log", std::ios::binary);
-  std::vector<char> bytes{std::istreambuf_iterator<char>(log), {}};
-  std::wstring text;
-  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  }
-  std::size_t end = text.rfind(L"\r\n");
-  std::size_t begin = end == std::wstring::npos ? std::wstring::npos : text.rfind(L"\r\n", end - 1);
-  if (end != std::wstring::npos) {
-    run.lastLogLine = os::sim::ToUtf8(text.substr(begin == std::wstring::npos ? 0 : begin + 2,
-                                                  end - (begin == std::wstring::npos ? 0 : begin + 2)));
-  }
-  fs::path record = dir / "C" / "Temp" / "Setup_20110714_090327.json";
-  std::error_code ec;
-  fs::copy_file(record, keepRecordAs, fs::copy_options::overwrite_existing, ec);
-  if (!ec) run.record = json::parse(std::ifstream(record), nullptr, false);
-  fs::remove_all(dir);
-  return run;
-}
-
-json Machine(const std::string& windows = "7-sp1") {
-  json profile = {{"windows", windows}};
-  if (windows != "xp-sp3") profile["files"]["C:\\Windows\\system32\\msxml6.dll"] = {{"version", "6.20.1099.0"}};
-  profile["programs"]["msiexec.exe"] = {{"exitCode", 0}};
-  profile["programs"]["cmd.exe"] = json::object();
-  profile["registry"] = json::array({{{"key", kRunKey}}});
-  return profile;
+whole_run::SetupRun RunSetup(json profile, const std::string& xml, const std::string& arguments) {
+  whole_run::WithXml(profile, xml);
+  return whole_run::RunSetup(profile, arguments);
 }
 
 TEST(ExitCodes, EachWayARunEndsHasItsCode) {
@@ -123,8 +53,6 @@ TEST(ExitCodes, EachWayARunEndsHasItsCode) {
   pending["registry"].push_back({{"key", "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager"},
                                  {"values", {{"PendingFileRenameOperations",
                                               {{"type", "multi_sz"}, {"data", {"\\??\\C:\\Windows\\new.dll", ""}}}}}}});
-  json restart = Machine();
-  restart["messageBoxAnswers"] = {1};
   json cancel = Machine();
   cancel["dialogActions"] = json::array({{{"kind", "button"}, {"control", 2}}});
   json second = Machine();
@@ -134,15 +62,13 @@ TEST(ExitCodes, EachWayARunEndsHasItsCode) {
   json unknownIdentifier = Machine();
   unknownIdentifier["files"]["C:\\Media\\ruvuvara.ini"] = {{"content", "[Prerequisites]\n1=nosuch\n"}};
   json runtimeFails = Machine();
-  runtimeFails["programs"]["C:\\Media\\runtime.exe"] = {{"exitCode", 1}};
+  whole_run::WithInstaller(runtimeFails, "Runtime", 1);
   // The runtime's installer ends with 0: with the effect that installs it, without one
   // (a wrong package), and on a dry run, where nobody knows what it does.
   json runtimeInstalls = Machine();
-  runtimeInstalls["programs"]["C:\\Media\\runtime.exe"] = {
-      {"exitCode", 0},
-      {"effects", {{{"setValue", {{"key", "HKLM\\SOFTWARE\\Runtime"}, {"name", "Installed"}, {"value", 1}}}}}}};
+  whole_run::WithInstaller(runtimeInstalls, "Runtime", 0);
   json runtimeInstallsNothing = Machine();
-  runtimeInstallsNothing["programs"]["C:\\Media\\runtime.exe"] = {{"exitCode", 0}};
+  runtimeInstallsNothing["programs"]["C:\\Media\\Runtime.exe"] = {{"exitCode", 0}};
   json dryRun = runtimeInstallsNothing;
   dryRun["installersHaveNoEffects"] = true;
   const Case cases[] = {
@@ -152,10 +78,10 @@ TEST(ExitCodes, EachWayARunEndsHasItsCode) {
       {"a required prerequisite whose installer installs nothing", runtimeInstallsNothing,
        Medium("", kRequiredRuntime), "/s", 1603, "the installation failed", "stillMissing"},
       {"a required prerequisite without an installer entry for this system", runtimeInstallsNothing,
-       Medium("", WithInstallerEntry(kRequiredRuntime, "<Path>runtime.exe</Path><LCID>1031</LCID>")), "/s", 1603,
+       Medium("", WithInstallerEntry(kRequiredRuntime, "<Path>Runtime.exe</Path><LCID>1031</LCID>")), "/s", 1603,
        "the installation failed", "stillMissing"},
       {"a required prerequisite whose entry is of a type setup does not run", runtimeInstallsNothing,
-       Medium("", WithInstallerEntry(kRequiredRuntime, "<Path>runtime.txt</Path>")), "/s", 1603,
+       Medium("", WithInstallerEntry(kRequiredRuntime, "<Path>Runtime.txt</Path>")), "/s", 1603,
        "the installation failed", "stillMissing"},
       {"an optional prerequisite that is still missing", runtimeInstallsNothing,
        Medium("", Replaced(kRequiredRuntime, "REGISTRYCHECK", "DETECTONLYCHECKANDCONTINUE")), "/s", 0,
@@ -164,7 +90,7 @@ TEST(ExitCodes, EachWayARunEndsHasItsCode) {
        "the run finished", "notVerified"},
       {"a pending restart left for later", pending, Medium(""), "/s", 3010,
        "a restart is needed to complete the installation"},
-      {"a restart before the installation", restart, Medium("<RestartBeforeInstall>true</RestartBeforeInstall>"),
+      {"a restart before the installation", Machine(), Medium("<RestartBeforeInstall>true</RestartBeforeInstall>"),
        "/s", 1641, "setup restarted Windows to go on after the logon"},
       {"the dialog cancelled", cancel, Medium("", kRequiredRuntime), "", 1602, "the user cancelled the installation"},
       {"another copy runs", second, Medium(""), "/s", 1618, "another copy of setup is running"},
@@ -189,11 +115,12 @@ TEST(ExitCodes, EachWayARunEndsHasItsCode) {
   std::vector<fs::path> kept;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    kept.push_back(records / (std::to_string(kept.size()) + ".json"));
-    SetupRun run = RunSetup(c.profile, c.xml, c.arguments, kept.back());
+    whole_run::SetupRun run = RunSetup(c.profile, c.xml, c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode);
     // The run record beside the log says the same as the exit code and the log.
     ASSERT_TRUE(run.record.is_object()) << "a run record that parses";
+    kept.push_back(records / (std::to_string(kept.size()) + ".json"));
+    std::ofstream(kept.back()) << run.record.dump();
     EXPECT_EQ(run.record["exitCode"], c.exitCode);
     EXPECT_EQ(run.record["exitMeaning"], c.meaning);
     EXPECT_FALSE(run.record["ended"].is_null());
@@ -201,10 +128,8 @@ TEST(ExitCodes, EachWayARunEndsHasItsCode) {
       ASSERT_EQ(run.record["prerequisites"].size(), 1u);
       EXPECT_EQ(run.record["prerequisites"][0]["outcome"], c.runtimeOutcome);
     }
-    // A silent run shows no box without a choice; the restart question before the
-    // installation offers one, and keeps its box.
-    if (c.arguments == "/s" && c.exitCode != 1641) EXPECT_EQ(run.boxes, 0) << "a silent run waits for nobody";
-    EXPECT_EQ(run.lastLogLine, "[07/14/11 09:03:27] INFO: (ExitInstance) Setup is ending with exit code " +
+    if (c.arguments == "/s") EXPECT_EQ(run.Boxes(), 0) << "a silent run waits for nobody";
+    EXPECT_EQ(run.LastLogLine(), "INFO: (ExitInstance) Setup is ending with exit code " +
                                    std::to_string(c.exitCode) + " (" + c.meaning + ").");
   }
   // Every row's record has the form its schema gives.

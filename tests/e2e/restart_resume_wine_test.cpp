@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "os/platform.h"
@@ -12,6 +13,7 @@
 #include "os/win32/win32_platform.h"
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/registry_values.h"
+#include "shutdown_stand_in.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ using os::Text;
 const Text kFixtures = RUVUVARA_FIXTURE_DIR;
 const Text kRun = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const Text kCaption = L"Resume Probe Product";
-const Text kWineOverrides = L"Software\\Wine\\DllOverrides";
+const Text kState = L"Software\\Ostra\\Setup Wrapper";
 
 struct Button {
   std::string text;
@@ -41,23 +43,15 @@ class RestartOnWindows : public testing::Test {
     ini.reset();
     os::Registry().CreateKey(os::Hive::CurrentUser, kRun, os::RegView::Default);
     os::Registry().DeleteValue(os::Hive::CurrentUser, kRun, L"OstraPrerequisite", os::RegView::Default);
-    // The recording program stands in for shutdown.exe.
-    shutdown_ = os::Files().GetSystemDirectory() + L"\\shutdown.exe";
-    EXPECT_TRUE(os::Files().CopyFile(shutdown_, folder_ + L"\\shutdown.original", false));
-    EXPECT_TRUE(os::Files().CopyFile(kFixtures + L"\\recorder.exe", shutdown_, false));
-    os::Processes().SetEnvironmentVariable(L"RUVUVARA_RECORD_FILE", folder_ + L"\\shutdown.record");
-    // Wine prefers its built-in programs in the system folder unless its per-user
-    // settings say otherwise.
-    os::Registry().CreateKey(os::Hive::CurrentUser, kWineOverrides, os::RegView::Default);
-    os::Registry().SetValue(os::Hive::CurrentUser, kWineOverrides, L"shutdown.exe", TextValue(L"native"),
-                            os::RegView::Default);
+    shutdown_.emplace(kFixtures, folder_, folder_ + L"\\shutdown.record");
   }
 
   ~RestartOnWindows() override {
-    os::Processes().SetEnvironmentVariable(L"RUVUVARA_RECORD_FILE", std::nullopt);
-    os::Registry().DeleteValue(os::Hive::CurrentUser, kWineOverrides, L"shutdown.exe", os::RegView::Default);
-    os::Files().CopyFile(folder_ + L"\\shutdown.original", shutdown_, false);
+    shutdown_.reset();
     os::Registry().DeleteValue(os::Hive::CurrentUser, kRun, L"OstraPrerequisite", os::RegView::Default);
+    for (const wchar_t* name : {L"ResumeWrittenAt", L"ResumeRestartedFor"}) {
+      os::Registry().DeleteValue(os::Hive::CurrentUser, kState, name, os::RegView::Default);
+    }
     DeleteFolderTree(folder_);
     os::Files().RemoveDirectory(folder_);
   }
@@ -125,7 +119,8 @@ class RestartOnWindows : public testing::Test {
 
   os::win32::Win32Platform platform_;
   os::ScopedPlatform use_;
-  Text folder_, probe_, shutdown_;
+  Text folder_, probe_;
+  std::optional<ShutdownStandIn> shutdown_;
 };
 
 TEST_F(RestartOnWindows, TheRelabelledQuestionRestartsWithAResumeEntryThatTheNextRunRemoves) {
@@ -157,9 +152,22 @@ TEST_F(RestartOnWindows, TheRelabelledQuestionRestartsWithAResumeEntryThatTheNex
   ASSERT_TRUE(record) << "the restart tool ran: " << os::sim::ToUtf8(folder_);
   std::string recorded(record->begin(), record->end());
   EXPECT_EQ(recorded.substr(0, recorded.find('\n')),
-            "commandline=" + os::sim::ToUtf8(shutdown_) + " /r /t 0 /f");
+            "commandline=" + os::sim::ToUtf8(shutdown_->Path()) + " /r /t 0 /f");
 
-  // The resumed run removes the entry and asks nothing.
+  // Started by hand while the entry waits, with no restart since it was written: a new
+  // installation, which asks again (Windows' own boot time tells).
+  auto [byHandExit, asked] = Run(L"restart", 2);
+  EXPECT_EQ(byHandExit, 3u);
+  EXPECT_EQ(asked[1].text, "Restart and Install");
+  EXPECT_FALSE(ResumeEntry()) << "the stale entry is gone, and Continue writes none";
+
+  // The run that the entry starts after a restart removes it and asks nothing. The
+  // restart is not made here: the entry's time says it was written before Windows
+  // started.
+  auto [restartedExit, restarted] = Run(L"restart", 1);
+  EXPECT_EQ(restartedExit, 1641u);
+  ASSERT_TRUE(ResumeEntry());
+  os::Registry().SetValue(os::Hive::CurrentUser, kState, L"ResumeWrittenAt", TextValue(L"1"), os::RegView::Default);
   auto [resumedExit, none] = Run(L"restart", std::nullopt);
   EXPECT_EQ(resumedExit, 3u);
   EXPECT_FALSE(ResumeEntry());

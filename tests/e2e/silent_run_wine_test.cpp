@@ -21,6 +21,7 @@
 #include "prereqlib/platform/registry_values.h"
 #include "prereqlib/platform/text_format.h"
 #include "instance_counter.h"
+#include "shutdown_stand_in.h"
 #include "silent_run_packages.h"
 
 namespace {
@@ -352,6 +353,36 @@ TEST_F(SilentRunOnWindows, AFailingPrerequisitePackageFollowsTheFailureRules) {
   EXPECT_EQ(record_["prerequisites"][1]["commands"][0]["exitCode"], 1603) << "msiexec's own code";
   EXPECT_EQ(record_["product"], nullptr) << "the run ended before the product";
   EXPECT_EQ(record_["exitCode"], 1603);
+}
+
+// /norestart: a prerequisite installer (the recorder) that answers 3010 leaves the
+// restart to whoever started setup: no restart command (the stand-in for shutdown.exe
+// would end with 2, which the log would show), no resume entry; the product is
+// installed and setup ends with 3010.
+TEST_F(SilentRunOnWindows, NoRestartLeavesTheRestartToWhoStartedSetup) {
+  ShutdownStandIn shutdown(kFixtures, medium_, std::nullopt);
+  const Text installerRecord = medium_ + L"\\asker.record";
+  Medium(L"NoRestart.exe", "<Prerequisite><Name>Restart Asker</Name><SearchMechanism>REGISTRYCHECK</SearchMechanism>" +
+                               FoundByRegistry(L"RestartAsker") +
+                               "<Installers><Installer><Path>restart_asker.exe</Path></Installer></Installers>"
+                               "<CommandArguments><Silent>\"" +
+                               os::sim::ToUtf8(installerRecord) + "\" 3010</Silent></CommandArguments></Prerequisite>");
+  CopyFixture(L"recorder.exe", L"prerequisites\\restart_asker.exe");
+
+  std::vector<std::string> log = RunSilently(L"NoRestart.exe", L" /s /norestart");
+  const Text kRun = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  bool resumeEntry =
+      os::Registry().QueryValue(os::Hive::CurrentUser, kRun, L"OstraPrerequisite", os::RegView::Default).has_value();
+  os::Registry().DeleteValue(os::Hive::CurrentUser, kRun, L"OstraPrerequisite", os::RegView::Default);
+
+  EXPECT_EQ(exitCode_, 3010u);
+  EXPECT_TRUE(FileExists(installerRecord)) << "the prerequisite's installer ran";
+  for (const std::string& line : log) EXPECT_EQ(line.find("The restart command"), std::string::npos) << line;
+  EXPECT_FALSE(resumeEntry);
+  EXPECT_TRUE(IsInstalled(silent_run::kProduct.productCode)) << "the product is installed all the same";
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(),
+            "INFO: (ExitInstance) Setup is ending with exit code 3010 (a restart is needed to complete the installation).");
 }
 
 // An installer entry with a checksum: the file that matches it runs; a file changed

@@ -63,7 +63,7 @@ void JudgeGenericExitCode(std::uint32_t exitCode, const InstallerCommand& comman
     case kRebootRequired:
       os::System().OutputDebugString(L"System doesn't meet the requirement");
       if (command.noRestart) {
-        os::System().OutputDebugString(L"Skip restart machine due to 'norestart' option");
+        os::System().OutputDebugString(kSkipRestartForNoRestart);
         ReportRestartLeftForLater();
         return;
       }

@@ -11,6 +11,16 @@ os::RegValue TextValue(const os::Text& text) {
   return value;
 }
 
+os::RegValue MultiStringValue(const std::vector<os::Text>& entries) {
+  os::RegValue value{os::kRegMultiSz, {}};
+  for (const os::Text& entry : entries) {
+    os::RegValue one = TextValue(entry);
+    value.data.insert(value.data.end(), one.data.begin(), one.data.end());
+  }
+  value.data.insert(value.data.end(), {0, 0});
+  return value;
+}
+
 os::Text TextOf(const os::RegValue& value) {
   os::Text text;
   for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {

@@ -11,6 +11,9 @@ os::RegValue TextValue(const os::Text& text);
 // The text of a REG_SZ or REG_EXPAND_SZ value, up to its first zero (or to the end of
 // the data when the zero is missing); an odd last byte is left out.
 os::Text TextOf(const os::RegValue& value);
+// A REG_MULTI_SZ value holding `entries` (none empty), each with its zero, and the zero
+// that ends the list.
+os::RegValue MultiStringValue(const std::vector<os::Text>& entries);
 // A REG_DWORD value.
 os::RegValue DwordValue(std::uint32_t value);
 // The entries of a REG_MULTI_SZ value in order, read to the end of the value's data.

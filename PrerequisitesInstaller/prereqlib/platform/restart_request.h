@@ -12,6 +12,10 @@ RestartForResumeOperation SetRestartForResumeOperation(RestartForResumeOperation
 // returns when no restart happens.
 void RequestRestartForResume(bool silent);
 
+// The debugger line of a restart passed over because of /norestart (an installer's own
+// arguments, or setup's command line).
+inline constexpr wchar_t kSkipRestartForNoRestart[] = L"Skip restart machine due to 'norestart' option";
+
 // An installer asked for a restart that is left for later (its command says
 // /norestart): the application hears of it through the installed report (the stand-in
 // ignores it).
