@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "os/types.h"
@@ -26,6 +27,16 @@ class IOpenFile {
   virtual bool Append(const std::vector<std::uint8_t>& bytes) = 0;
 };
 
+// A file held open by HoldForReading; released when destroyed.
+class IHeldFile {
+ public:
+  virtual ~IHeldFile() = default;
+  // The SHA-256 digest of its whole content, read through the held handle in blocks;
+  // `betweenBlocks` runs after each block (the caller's window messages keep flowing).
+  // nullopt when it cannot be read or hashed.
+  virtual std::optional<std::array<std::uint8_t, 32>> Sha256(const std::function<void()>& betweenBlocks) = 0;
+};
+
 class IFileSystem {
  public:
   virtual ~IFileSystem() = default;
@@ -42,6 +53,10 @@ class IFileSystem {
   // The SHA-256 digest of a file's content, read in blocks, by the system's
   // cryptographic provider; nullopt when the file cannot be read or hashed.
   virtual std::optional<std::array<std::uint8_t, 32>> Sha256(const Text& path) = 0;
+  // Opens an existing file for reading and keeps it open, shared for reading only
+  // (FILE_SHARE_READ): while it is held nobody can write, rename, replace or delete
+  // it, while programs may still be started from it. nullptr when it cannot be opened.
+  virtual std::unique_ptr<IHeldFile> HoldForReading(const Text& path) = 0;
   virtual bool CopyFile(const Text& from, const Text& to, bool failIfExists) = 0;
   // MoveFileExW of a file within its volume, with MOVEFILE_REPLACE_EXISTING when
   // `replaceExisting`: the target then holds either its old or the new content, never

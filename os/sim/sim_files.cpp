@@ -1,4 +1,6 @@
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <set>
 
 #include <openssl/evp.h>
@@ -22,6 +24,49 @@ std::multiset<fs::path>& SharedPaths() {
   static std::multiset<fs::path> paths;
   return paths;
 }
+
+// Paths held open for reading, shared for reading only, once per holder.
+std::multiset<fs::path>& HeldPaths() {
+  static std::multiset<fs::path> paths;
+  return paths;
+}
+
+// Whether a file open in any way keeps out one who asks to write, rename or delete it.
+bool OpenAtAll(const fs::path& host) {
+  return OpenPaths().count(host) != 0 || SharedPaths().count(host) != 0 || HeldPaths().count(host) != 0;
+}
+
+// The SHA-256 digest of a host file, read in blocks; nullopt when it cannot be read.
+std::optional<std::array<std::uint8_t, 32>> HashFile(const fs::path& host, const std::function<void()>& betweenBlocks) {
+  std::ifstream in(host, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!context || !EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr)) return std::nullopt;
+  std::vector<char> block(64 * 1024);
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    if (in.bad()) return std::nullopt;
+    if (in.gcount() == 0) break;
+    if (!EVP_DigestUpdate(context.get(), block.data(), static_cast<std::size_t>(in.gcount()))) return std::nullopt;
+    betweenBlocks();
+  }
+  std::array<std::uint8_t, 32> digest{};
+  unsigned int size = 0;
+  if (!EVP_DigestFinal_ex(context.get(), digest.data(), &size) || size != digest.size()) return std::nullopt;
+  return digest;
+}
+
+class SimHeldFile : public IHeldFile {
+ public:
+  explicit SimHeldFile(fs::path host) : host_(std::move(host)) { HeldPaths().insert(host_); }
+  ~SimHeldFile() override { HeldPaths().erase(HeldPaths().find(host_)); }
+  std::optional<std::array<std::uint8_t, 32>> Sha256(const std::function<void()>& betweenBlocks) override {
+    return HashFile(host_, betweenBlocks);
+  }
+
+ private:
+  fs::path host_;
+};
 
 class SimOpenFile : public IOpenFile {
  public:
@@ -123,7 +168,7 @@ std::unique_ptr<IOpenFile> Machine::SimFiles::OpenForAppend(const Text& path) {
   fs::path host = m_.HostPath(path);
   std::error_code ec;
   if (host.empty() || !fs::is_directory(host.parent_path(), ec) || fs::is_directory(host, ec)) return nullptr;
-  if (OpenPaths().count(host) != 0 || SharedPaths().count(host) != 0) return nullptr;  // sharing violation
+  if (OpenAtAll(host)) return nullptr;  // sharing violation
   if (!fs::exists(host, ec) && !std::ofstream(host, std::ios::binary)) return nullptr;
   return std::make_unique<SimOpenFile>(host);
 }
@@ -132,7 +177,8 @@ std::unique_ptr<IOpenFile> Machine::SimFiles::CreateShared(const Text& path) {
   fs::path host = m_.HostPath(path);
   std::error_code ec;
   if (host.empty() || !fs::is_directory(host.parent_path(), ec) || fs::is_directory(host, ec)) return nullptr;
-  if (OpenPaths().count(host) != 0) return nullptr;  // held without sharing
+  // Held without sharing, or held by a reader who lets nobody write.
+  if (OpenPaths().count(host) != 0 || HeldPaths().count(host) != 0) return nullptr;
   if (!std::ofstream(host, std::ios::binary | std::ios::trunc)) return nullptr;
   return std::make_unique<SimOpenFile>(host, true);
 }
@@ -146,15 +192,17 @@ std::optional<std::vector<std::uint8_t>> Machine::SimFiles::ReadAll(const Text& 
 }
 
 std::optional<std::array<std::uint8_t, 32>> Machine::SimFiles::Sha256(const Text& path) {
-  auto content = ReadAll(path);
-  if (!content) return std::nullopt;
-  std::array<std::uint8_t, 32> digest{};
-  unsigned int size = 0;
-  if (!EVP_Digest(content->data(), content->size(), digest.data(), &size, EVP_sha256(), nullptr) ||
-      size != digest.size()) {
-    return std::nullopt;
-  }
-  return digest;
+  auto held = HoldForReading(path);
+  return held ? held->Sha256([] {}) : std::nullopt;
+}
+
+std::unique_ptr<IHeldFile> Machine::SimFiles::HoldForReading(const Text& path) {
+  fs::path host = m_.HostPath(path);
+  std::error_code ec;
+  if (host.empty() || !fs::is_regular_file(host, ec)) return nullptr;
+  // A writer's handle keeps out a reader who shares reading only.
+  if (OpenPaths().count(host) != 0 || SharedPaths().count(host) != 0) return nullptr;
+  return std::make_unique<SimHeldFile>(host);
 }
 
 bool Machine::SimFiles::CopyFile(const Text& from, const Text& to, bool failIfExists) {
@@ -175,7 +223,7 @@ bool Machine::SimFiles::MoveFile(const Text& from, const Text& to, bool replaceE
   // An open file, shared or not, is not opened for deletion, so it cannot be renamed
   // or replaced.
   for (const fs::path& path : {source, target}) {
-    if (OpenPaths().count(path) != 0 || SharedPaths().count(path) != 0) return false;
+    if (OpenAtAll(path)) return false;
   }
   fs::rename(source, target, ec);
   if (ec) return false;
@@ -186,7 +234,8 @@ bool Machine::SimFiles::MoveFile(const Text& from, const Text& to, bool replaceE
 bool Machine::SimFiles::DeleteFile(const Text& path) {
   fs::path host = m_.HostPath(path);
   std::error_code ec;
-  if (host.empty() || !fs::is_regular_file(host, ec) || !fs::remove(host, ec)) return false;
+  // An open file is not opened for deletion: none of its handles shares deleting.
+  if (host.empty() || !fs::is_regular_file(host, ec) || OpenAtAll(host) || !fs::remove(host, ec)) return false;
   m_.Record({{"event", "fileDelete"}, {"path", ToUtf8(path)}});
   return true;
 }

@@ -36,6 +36,48 @@ class Win32OpenFile : public IOpenFile {
   UniqueHandle file_;
 };
 
+// A file open for reading, shared for reading only.
+class Win32HeldFile : public IHeldFile {
+ public:
+  explicit Win32HeldFile(UniqueHandle file) : file_(std::move(file)) {}
+
+  std::optional<std::array<std::uint8_t, 32>> Sha256(const std::function<void()>& betweenBlocks) override {
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(file_.Get(), start, nullptr, FILE_BEGIN)) return std::nullopt;
+    // The AES provider is the one of the base providers that knows SHA-256 (from
+    // Windows XP SP3 on).
+    HCRYPTPROV provider = 0;
+    if (!::CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return std::nullopt;
+    HCRYPTHASH hash = 0;
+    std::optional<std::array<std::uint8_t, 32>> digest;
+    if (::CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash)) {
+      std::vector<std::uint8_t> block(64 * 1024);
+      bool complete = false;
+      for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file_.Get(), block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) break;
+        if (read == 0) {
+          complete = true;
+          break;
+        }
+        if (!::CryptHashData(hash, block.data(), read, 0)) break;
+        betweenBlocks();
+      }
+      std::array<std::uint8_t, 32> value{};
+      DWORD size = static_cast<DWORD>(value.size());
+      if (complete && ::CryptGetHashParam(hash, HP_HASHVAL, value.data(), &size, 0) && size == value.size()) {
+        digest = value;
+      }
+      ::CryptDestroyHash(hash);
+    }
+    ::CryptReleaseContext(provider, 0);
+    return digest;
+  }
+
+ private:
+  UniqueHandle file_;
+};
+
 class Win32Files : public IFileSystem {
  public:
   FileAttributes GetAttributes(const Text& path) override {
@@ -86,36 +128,15 @@ class Win32Files : public IFileSystem {
   }
 
   std::optional<std::array<std::uint8_t, 32>> Sha256(const Text& path) override {
-    const UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return std::nullopt;
-    // The AES provider is the one of the base providers that knows SHA-256 (from
-    // Windows XP SP3 on).
-    HCRYPTPROV provider = 0;
-    if (!::CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return std::nullopt;
-    HCRYPTHASH hash = 0;
-    std::optional<std::array<std::uint8_t, 32>> digest;
-    if (::CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash)) {
-      std::vector<std::uint8_t> block(64 * 1024);
-      bool complete = false;
-      for (;;) {
-        DWORD read = 0;
-        if (!::ReadFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) break;
-        if (read == 0) {
-          complete = true;
-          break;
-        }
-        if (!::CryptHashData(hash, block.data(), read, 0)) break;
-      }
-      std::array<std::uint8_t, 32> value{};
-      DWORD size = static_cast<DWORD>(value.size());
-      if (complete && ::CryptGetHashParam(hash, HP_HASHVAL, value.data(), &size, 0) && size == value.size()) {
-        digest = value;
-      }
-      ::CryptDestroyHash(hash);
-    }
-    ::CryptReleaseContext(provider, 0);
-    return digest;
+    auto held = HoldForReading(path);
+    return held ? held->Sha256([] {}) : std::nullopt;
+  }
+
+  std::unique_ptr<IHeldFile> HoldForReading(const Text& path) override {
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return nullptr;
+    return std::make_unique<Win32HeldFile>(std::move(file));
   }
 
   bool CopyFile(const Text& from, const Text& to, bool failIfExists) override {

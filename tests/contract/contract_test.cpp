@@ -473,6 +473,44 @@ TEST_F(ContractProcess, ProgramPathsAreReadAsWindowsReadsThem) {
   }
 }
 
+// A file held for reading lets others read it and start it, but not write, rename,
+// replace or delete it, until it is released; its digest read through the held handle
+// is the file's. A file open for appending cannot be deleted either.
+TEST_F(ContractProcess, AHeldFileCanBeReadAndStartedButNotChanged) {
+  auto& files = os::Files();
+  env_->PlaceRecorder(program_, 7);
+  auto other = files.CreateShared(dir_ + L"other.exe");
+  ASSERT_TRUE(other && other->Append({'x'}));
+  other.reset();
+  const auto digest = files.Sha256(program_);
+  ASSERT_TRUE(digest);
+  {
+    auto held = files.HoldForReading(program_);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->Sha256([] {}), digest);
+    EXPECT_EQ(held->Sha256([] {}), digest) << "read from its start each time";
+    EXPECT_EQ(files.Sha256(program_), digest) << "another reader";
+    EXPECT_TRUE(files.ReadAll(program_));
+    EXPECT_FALSE(files.OpenForAppend(program_)) << "no writer";
+    EXPECT_FALSE(files.CreateShared(program_)) << "no writer";
+    EXPECT_FALSE(files.MoveFile(dir_ + L"other.exe", program_, true)) << "not replaced";
+    EXPECT_FALSE(files.MoveFile(program_, dir_ + L"moved.exe", false)) << "not renamed";
+    EXPECT_FALSE(files.DeleteFile(program_)) << "not deleted";
+    std::uint32_t exitCode = 0;
+    RunProcess(L"\"" + program_ + L"\" \"" + record_ + L"\" 7", true, exitCode, false);
+    EXPECT_EQ(exitCode, 7u) << "it still starts";
+  }
+  EXPECT_FALSE(files.HoldForReading(dir_ + L"missing.exe"));
+  {
+    auto log = files.OpenForAppend(dir_ + L"other.exe");
+    ASSERT_TRUE(log);
+    EXPECT_FALSE(files.HoldForReading(dir_ + L"other.exe")) << "a writer keeps out a reader who lets nobody write";
+    EXPECT_FALSE(files.DeleteFile(dir_ + L"other.exe")) << "an open file is not deleted";
+  }
+  EXPECT_TRUE(files.MoveFile(dir_ + L"other.exe", program_, true)) << "released";
+  EXPECT_TRUE(files.DeleteFile(program_));
+}
+
 TEST_F(ContractProcess, BareToolNamesStartFromTheSystemFolder) {
   const Text line = L"cmd.exe /c exit 0";
   const Text cmd = os::Files().GetSystemDirectory() + L"\\cmd.exe";

@@ -30,7 +30,10 @@ struct CXmlRegKeyInfo {
 
 struct CXmlInstallerInfo {
   os::Text Path, LCID, OperatingSystems, OSArch, Parameter;
-  os::Text Sha256;  // the file's SHA-256 digest in hexadecimal; empty: not checked
+  os::Text Sha256;  // the file's SHA-256 digest in hexadecimal
+  // The Sha256 element is there: the file is checked, and an empty or blank element is
+  // no digest, which refuses the file rather than turning the check off.
+  bool Sha256Given = false;
 };
 
 struct CXmlOperatingSystemInfo {

@@ -79,7 +79,8 @@ void CGeneric_Product::InstallWith(const os::Text& argumentText) {
   const CXmlInstallerInfo* entry = ChooseInstaller(m_info);
   if (entry == nullptr) return;
   InstallerCommand command = BuildInstallerCommand(m_info, *entry, argumentText);
-  VerifyInstallerHash(m_info, *entry, command.path);
+  // Held until the installer has ended: what was checked is what runs.
+  const auto checked = VerifyInstallerHash(m_info, *entry, command.path);
   JudgeGenericExitCode(RunGenericInstaller(command), command, g_silentInstallation);
 }
 

@@ -234,28 +234,29 @@ TEST_F(GenericInstallation, TheShellPackageNeedsTheDevelopmentEnvironmentAtItsSe
 namespace {
 
 // An installer entry with a Sha256 element: the file runs only when its digest is the
-// one given (in any case); a changed or unreadable file, or a digest that is none, is
-// refused with a message and nothing starts.
+// one given (in any case); a changed or unreadable file, or a digest that is none (an
+// empty element too), is refused with a message and nothing starts.
 TEST_F(GenericInstallation, AnInstallerWithAChecksumRunsOnlyWhenItsFileMatches) {
   const Text kProgramDigest = L"1310ca2c8932dbd118668bd97442558a3e1f546b5e15c69699dfbd6024f548d8";  // of "program"
   const Text kQuestion = L"\nDo you want to continue?";
+  const Text kNoDigest = L"The SHA-256 checksum that ruvuvara.xml gives for the installer " + kSetup +
+                        L" of the prerequisite Sample Runtime is not 64 hexadecimal digits, so the installer cannot "
+                        L"be checked and was not started." + kQuestion;
   struct Case {
     const char* what;
-    Text sha256;
+    std::optional<Text> sha256;  // nullopt: no Sha256 element
     bool fileThere;
     Text outcome;  // "" when the installer ran
   } cases[] = {
-      {"no checksum", L"", true, L""},
+      {"no checksum", std::nullopt, true, L""},
+      {"an empty element", L"", true, kNoDigest},
       {"the file's digest", kProgramDigest, true, L""},
       {"in capitals", L"1310CA2C8932DBD118668BD97442558A3E1F546B5E15C69699DFBD6024F548D8", true, L""},
       {"another digest", Text(64, L'0'), true,
        L"The installer " + kSetup + L" of the prerequisite Sample Runtime has been changed since the medium was "
        L"built: its SHA-256 checksum is " + kProgramDigest + L", not " + Text(64, L'0') +
        L" as ruvuvara.xml says. It was not started." + kQuestion},
-      {"no digest", L"sha256:1310", true,
-       L"The SHA-256 checksum that ruvuvara.xml gives for the installer " + kSetup +
-       L" of the prerequisite Sample Runtime is not 64 hexadecimal digits, so the installer cannot be checked and "
-       L"was not started." + kQuestion},
+      {"no digest", L"sha256:1310", true, kNoDigest},
       {"no file", kProgramDigest, false,
        L"The installer " + kSetup + L" of the prerequisite Sample Runtime cannot be read to check its SHA-256 "
        L"checksum, so it was not started." + kQuestion},
@@ -265,7 +266,8 @@ TEST_F(GenericInstallation, AnInstallerWithAChecksumRunsOnlyWhenItsFileMatches) 
     MediaMachine m;
     if (c.fileThere) ExitsWith(m, 0);
     CXmlPrerequisiteInfo info = Runnable();
-    info.Installers.entries[0].Sha256 = c.sha256;
+    info.Installers.entries[0].Sha256 = c.sha256.value_or(L"");
+    info.Installers.entries[0].Sha256Given = c.sha256.has_value();
     EXPECT_EQ(Outcome(info, Mode::Silent), c.outcome);
     EXPECT_EQ(StartedCommandLines(m).size(), c.outcome.empty() ? 1u : 0u);
   }

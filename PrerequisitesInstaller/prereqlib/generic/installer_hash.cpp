@@ -28,15 +28,21 @@ os::Text HexDigest(const std::array<std::uint8_t, 32>& digest) {
   return hex;
 }
 
-void VerifyInstallerHash(const CXmlPrerequisiteInfo& info, const CXmlInstallerInfo& entry, const os::Text& path) {
-  if (entry.Sha256.empty()) return;
+std::unique_ptr<os::IHeldFile> VerifyInstallerHash(const CXmlPrerequisiteInfo& info, const CXmlInstallerInfo& entry,
+                                                   const os::Text& path) {
+  if (!entry.Sha256Given) return nullptr;
   const os::Text expected = LowerCase(entry.Sha256);
   if (!IsDigest(expected)) {
     throw CDescriptiveException(L"The SHA-256 checksum that ruvuvara.xml gives for the installer " + path +
                                 L" of the prerequisite " + info.Name + L" is not 64 hexadecimal digits, so the "
                                 L"installer cannot be checked and was not started." + kQuestion);
   }
-  auto digest = os::Files().Sha256(path);
+  auto held = os::Files().HoldForReading(path);
+  std::optional<std::array<std::uint8_t, 32>> digest;
+  if (held) digest = held->Sha256([] {
+    while (os::UserInterface().PumpOneMessage()) {
+    }
+  });
   if (!digest) {
     throw CDescriptiveException(L"The installer " + path + L" of the prerequisite " + info.Name +
                                 L" cannot be read to check its SHA-256 checksum, so it was not started." + kQuestion);
@@ -47,4 +53,5 @@ void VerifyInstallerHash(const CXmlPrerequisiteInfo& info, const CXmlInstallerIn
                                 HexDigest(*digest) + L", not " + expected + L" as ruvuvara.xml says. It was not started." +
                                 kQuestion);
   }
+  return held;
 }

@@ -16,6 +16,7 @@ template <typename Record>
 struct Field {
   const wchar_t* element;
   os::Text Record::*member;
+  bool Record::*given = nullptr;  // set when the element is there, even empty
 };
 
 using Info = CXmlPrerequisiteInfo;
@@ -58,7 +59,7 @@ const Field<CXmlInstallerInfo> kInstallerFields[] = {
     {L"OperatingSystems", &CXmlInstallerInfo::OperatingSystems},
     {L"OSArch", &CXmlInstallerInfo::OSArch},
     {L"Parameter", &CXmlInstallerInfo::Parameter},
-    {L"Sha256", &CXmlInstallerInfo::Sha256},
+    {L"Sha256", &CXmlInstallerInfo::Sha256, &CXmlInstallerInfo::Sha256Given},
 };
 const Field<CXmlOperatingSystemInfo> kOperatingSystemFields[] = {
     {L"Name", &CXmlOperatingSystemInfo::Name},
@@ -78,6 +79,7 @@ bool SetField(const Field<Record> (&fields)[N], Record& record, const os::Text& 
   for (const auto& field : fields) {
     if (name == field.element) {
       record.*field.member = node.NodeText();
+      if (field.given) record.*field.given = true;
       return true;
     }
   }
