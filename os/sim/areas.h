@@ -53,6 +53,8 @@ class Machine::SimProcesses : public IProcesses {
   explicit SimProcesses(Machine& m) : m_(m) {}
   std::unique_ptr<IRunningProcess> Start(const ProcessStart& start) override;
   std::uint32_t LastStartError() override { return lastStartError_; }
+  Text ErrorText(std::uint32_t code) override;
+  bool MutexExists(const Text& name) override;
   Text GetCommandLine() override;
   std::vector<Text> GetEnvironmentStrings() override;
   std::optional<Text> GetEnvironmentVariable(const Text& name) override;
