@@ -36,6 +36,10 @@ class Win32ContractEnvironment : public ContractEnvironment {
     platform_.Files().CopyFile(kFixtures + L"\\recorder.exe", path, false);
   }
 
+  void PlaceRelauncher(const os::Text& path, std::uint32_t, std::uint32_t, const os::Text&) override {
+    platform_.Files().CopyFile(kFixtures + L"\\relauncher.exe", path, false);
+  }
+
   RecordedStart Recorded(const os::Text& recordFile) override {
     RecordedStart recorded;
     auto bytes = platform_.Files().ReadAll(recordFile);
