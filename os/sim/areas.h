@@ -66,6 +66,7 @@ class Machine::SimProcesses : public IProcesses {
 
   Machine& m_;
   std::uint32_t lastStartError_ = kErrorSuccess;
+  std::map<Text, std::size_t> startAttempts_;  // lower-case program -> attempts so far
 };
 
 class Machine::SimSystem : public ISystem {

@@ -85,6 +85,10 @@ struct Program {
   // The exit codes of its first, second, ... start; the last one stays for every later
   // start. Empty: `exitCode` every time.
   std::vector<std::uint32_t> exitCodes;
+  // The errors with which its first, second, ... attempts to start fail (0: that attempt
+  // starts); every attempt after the list starts. A process that dies while Windows is
+  // still starting it (or that the system lacks the resources for) fails so.
+  std::vector<std::uint32_t> startErrors;
 };
 
 // A process that runs on by itself (a child that outlived its parent): it ends when the

@@ -317,6 +317,7 @@ std::unique_ptr<Machine> MachineFromJson(const json& p, const std::filesystem::p
       sim.runMilliseconds = program.value("runMilliseconds", 0u);
       sim.startFails = program.value("startFails", false);
       sim.exitCodes = program.value("exitCodes", std::vector<std::uint32_t>{});
+      sim.startErrors = program.value("startErrors", std::vector<std::uint32_t>{});
       sim.child = FromUtf8(program.value("child", ""));
       sim.effects = ParseEffects(program);
       for (const auto& event : Section(program, "events", kNoArray)) {

@@ -129,6 +129,10 @@ std::uint32_t Machine::SimProcesses::StartError(const ProcessStart& start, const
   auto known = m_.programs.find(Lower(program));
   if (known == m_.programs.end()) return kErrorBadExeFormat;
   if (known->second.startFails) return kErrorAccessDenied;
+  const std::size_t attempt = startAttempts_[Lower(program)]++;
+  if (attempt < known->second.startErrors.size() && known->second.startErrors[attempt] != kErrorSuccess) {
+    return known->second.startErrors[attempt];
+  }
   if (start.workingFolder) {
     auto folder = m_.HostPath(*start.workingFolder);
     if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return kErrorDirectory;
@@ -177,7 +181,8 @@ std::unique_ptr<IRunningProcess> Machine::SimProcesses::Start(const ProcessStart
   return std::make_unique<SimRunningProcess>(m_, behaviour, program, start.inJob);
 }
 
-// The texts Windows gives for the errors this machine's starts report.
+// The texts Windows gives for the errors this machine's starts report (and those a
+// profile's startErrors most likely name).
 Text Machine::SimProcesses::ErrorText(std::uint32_t code) {
   static const std::map<std::uint32_t, Text> kTexts = {
       {kErrorFileNotFound, L"The system cannot find the file specified.\r\n"},
@@ -185,6 +190,8 @@ Text Machine::SimProcesses::ErrorText(std::uint32_t code) {
       {kErrorAccessDenied, L"Access is denied.\r\n"},
       {kErrorBadExeFormat, L"%1 is not a valid Win32 application.\r\n"},
       {kErrorDirectory, L"The directory name is invalid.\r\n"},
+      {8, L"Not enough storage is available to process this command.\r\n"},
+      {1359, L"An internal error occurred.\r\n"},
   };
   auto found = kTexts.find(code);
   return found == kTexts.end() ? Text() : found->second;

@@ -284,6 +284,7 @@ TEST_F(SilentRunOnWindows, AFailingPrerequisitePackageFollowsTheFailureRules) {
   };
   ASSERT_GE(log.size(), 1u);
   EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), expected);
+  if (HasFailure()) for (const auto& l : story_) std::printf("STORY %s\n", l.c_str());  // TEMPORARY
   EXPECT_FALSE(IsInstalled(silent_run::kFailingProductCode)) << "the failed package rolled back";
   EXPECT_FALSE(IsInstalled(silent_run::kProduct.productCode)) << "a required prerequisite failed: no product";
 }
@@ -337,8 +338,10 @@ std::vector<std::string> StoryLines(const std::vector<std::string>& story, const
 // and end at once: setup waits for the children, so the prerequisite's work is done
 // before the product starts and the product's when setup ends.
 TEST_F(SilentRunOnWindows, RelaunchingInstallersAreWaitedForUntilTheirChildrenEnd) {
-  const Text prerequisiteDone = medium_ + L"\prerequisite done.txt";
-  const Text productDone = medium_ + L"\product done.txt";
+  const Text kInstalledKey = L"SOFTWARE\\Ruvuvara\\RelaunchedRuntime";
+  os::Registry().DeleteValue(os::Hive::LocalMachine, kInstalledKey, L"Installed", os::RegView::Key64);  // an earlier run's
+  const Text prerequisiteDone = medium_ + L"\\prerequisite done.txt";
+  const Text productDone = medium_ + L"\\product done.txt";
   Medium(L"Relaunching.exe",
          "<Prerequisite><Name>Relaunched Runtime</Name><SearchMechanism>REGISTRYCHECK</SearchMechanism>" +
              FoundByRegistry(L"RelaunchedRuntime") +
@@ -352,8 +355,8 @@ TEST_F(SilentRunOnWindows, RelaunchingInstallersAreWaitedForUntilTheirChildrenEn
   os::Processes().SetEnvironmentVariable(L"RUVUVARA_RELAUNCH_MARKER", productDone);
 
   RunSilently(L"Relaunching.exe");
-  const bool prerequisiteInstalled = os::Registry().DeleteValue(os::Hive::LocalMachine, L"SOFTWARE\\Ruvuvara\\RelaunchedRuntime",
-                                                                L"Installed", os::RegView::Key64);
+  const bool prerequisiteInstalled =
+      os::Registry().DeleteValue(os::Hive::LocalMachine, kInstalledKey, L"Installed", os::RegView::Key64);
   for (const wchar_t* name : {L"RUVUVARA_RELAUNCH_EXIT_CODE", L"RUVUVARA_RELAUNCH_CHILD_MS", L"RUVUVARA_RELAUNCH_MARKER"}) {
     os::Processes().SetEnvironmentVariable(name, std::nullopt);
   }

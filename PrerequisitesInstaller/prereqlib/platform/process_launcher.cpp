@@ -1,5 +1,8 @@
 #include "prereqlib/platform/process_launcher.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "os/platform.h"
 #include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/file_helpers.h"
@@ -16,6 +19,7 @@ constexpr std::size_t kMaxEnvironmentEntry = 32766;
 constexpr std::uint32_t kWaitSliceMilliseconds = 10;
 // The exit code a stopped installer gets (ERROR_INSTALL_FAILURE).
 constexpr std::uint32_t kStoppedExitCode = 1603;
+constexpr std::uint32_t kStartRetryMilliseconds = 2000;
 
 std::uint32_t g_installerTimeoutMinutes = 0;
 
@@ -58,13 +62,36 @@ void WaitWhilePumpingMessages(os::IRunningProcess& process, const os::Text& comm
   if (auto code = process.ExitCode()) exitCode = *code;
 }
 
-void StartOnce(const os::ProcessStart& start, bool wait, std::uint32_t& exitCode) {
+// Errors that say the command itself cannot run: its file, folder, name or format, or
+// the rights to it. Trying again changes nothing.
+bool IsLastingStartError(std::uint32_t code) {
+  static const std::uint32_t kLasting[] = {2, 3, 5, 87, 123, 193, 206, 216, 267, 740, 1260};
+  return std::find(std::begin(kLasting), std::end(kLasting), code) != std::end(kLasting);
+}
+
+// Starts the process; a start that failed for another reason (the system short of
+// resources, the program's file held by another process, a process that died while
+// the system was still starting it) is tried once more after a short pause.
+std::unique_ptr<os::IRunningProcess> StartProcess(const os::ProcessStart& start) {
   auto process = os::Processes().Start(start);
-  if (!process) {
-    TellRunStory(L"Could not start [" + start.commandLine + L"], error " +
-                 ErrorWithText(os::Processes().LastStartError()) + L".");
-    ThrowUnableToInstall(start.commandLine);
-  }
+  if (process) return process;
+  std::uint32_t error = os::Processes().LastStartError();
+  const bool again = !IsLastingStartError(error);
+  TellRunStory(L"Could not start [" + start.commandLine + L"], error " + ErrorWithText(error) +
+               (again ? L"; starting it once more in " + std::to_wstring(kStartRetryMilliseconds / 1000) + L" seconds."
+                      : L"."));
+  if (!again) return nullptr;
+  os::System().Sleep(kStartRetryMilliseconds);
+  process = os::Processes().Start(start);
+  if (process) return process;
+  error = os::Processes().LastStartError();
+  TellRunStory(L"Could not start [" + start.commandLine + L"], error " + ErrorWithText(error) + L".");
+  return nullptr;
+}
+
+void StartOnce(const os::ProcessStart& start, bool wait, std::uint32_t& exitCode) {
+  auto process = StartProcess(start);
+  if (!process) ThrowUnableToInstall(start.commandLine);
   if (!wait) {
     TellRunStory(L"Started [" + start.commandLine + L"] without waiting for it.");
     return;

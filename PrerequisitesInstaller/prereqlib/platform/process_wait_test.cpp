@@ -111,6 +111,39 @@ TEST(FailedStarts, TellTheSystemsErrorCodeAndItsText) {
   }
 }
 
+// A start that failed for a passing reason is tried once more, two seconds later.
+TEST(FailedStarts, AStartThatFailedForAPassingReasonIsTriedOnceMore) {
+  const Text command = L"msiexec.exe /i \"C:\\Media\\x.msi\" /qn";
+  const Text again = L"INFO: (RunStory) Could not start [" + command +
+                     L"], error 1359 (An internal error occurred.); starting it once more in 2 seconds.";
+  struct Case {
+    std::vector<std::uint32_t> startErrors;
+    std::vector<Text> lines;
+    bool started;
+  } cases[] = {
+      {{1359}, {again, L"INFO: (RunStory) Ran [" + command + L"]: exit code 0."}, true},
+      {{1359, 8},
+       {again, L"INFO: (RunStory) Could not start [" + command +
+                   L"], error 8 (Not enough storage is available to process this command.)."},
+       false},
+  };
+  for (const auto& c : cases) {
+    LoggedRun m;
+    os::sim::Program msiexec;
+    msiexec.startErrors = c.startErrors;
+    m.WithProgram(L"msiexec.exe", msiexec);
+    std::uint32_t exitCode = 1;
+    if (c.started) {
+      RunProcess(command, true, exitCode, false);
+      EXPECT_EQ(exitCode, 0u);
+    } else {
+      EXPECT_THROW(RunProcess(command, true, exitCode, false), CDescriptiveException);
+    }
+    EXPECT_EQ(m.LogLines(), c.lines);
+    EXPECT_EQ(m.ticks, 2000u) << "the pause before the second attempt";
+  }
+}
+
 TEST(FailedStarts, ACodeWithoutATextIsToldByItsNumberAlone) {
   LoggedRun m;
   EXPECT_EQ(m.Processes().ErrorText(0x20001234u), L"") << "an application's own code";
