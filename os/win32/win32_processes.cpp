@@ -40,7 +40,16 @@ class Win32RunningProcess : public IRunningProcess {
       ULONG_PTR key = 0;
       LPOVERLAPPED overlapped = nullptr;
       if (!::GetQueuedCompletionStatus(port_.Get(), &message, &key, &overlapped, milliseconds)) {
-        return ::GetLastError() == WAIT_TIMEOUT ? WaitResult::Timeout : WaitResult::Failed;
+        if (::GetLastError() != WAIT_TIMEOUT) return WaitResult::Failed;
+        // The port's messages are not guaranteed to arrive; the job's own count decides.
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        if (::QueryInformationJobObject(job_.Get(), JobObjectBasicAccountingInformation, &accounting,
+                                        sizeof(accounting), nullptr) &&
+            accounting.ActiveProcesses == 0) {
+          jobEmpty_ = true;
+          break;
+        }
+        return WaitResult::Timeout;
       }
       jobEmpty_ = message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO;
     }

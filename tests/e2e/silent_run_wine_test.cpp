@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -68,6 +69,10 @@ class SilentRunOnWindows : public testing::Test {
   }
 
   ~SilentRunOnWindows() override {
+    // A failed case shows the run's story: what setup started and why a start failed.
+    if (HasFailure()) {
+      for (const auto& line : story_) std::printf("story: %s\n", line.c_str());
+    }
     for (const RegistryPackage* package : {&silent_run::kRuntimeA, &silent_run::kRuntimeB, &silent_run::kProduct}) {
       Uninstall(package->productCode);
     }
@@ -284,7 +289,6 @@ TEST_F(SilentRunOnWindows, AFailingPrerequisitePackageFollowsTheFailureRules) {
   };
   ASSERT_GE(log.size(), 1u);
   EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), expected);
-  if (HasFailure()) for (const auto& l : story_) std::printf("STORY %s\n", l.c_str());  // TEMPORARY
   EXPECT_FALSE(IsInstalled(silent_run::kFailingProductCode)) << "the failed package rolled back";
   EXPECT_FALSE(IsInstalled(silent_run::kProduct.productCode)) << "a required prerequisite failed: no product";
 }
