@@ -64,6 +64,10 @@ class SimContractEnvironment : public ContractEnvironment {
     machine_.WithProgram(path, parent).WithProgram(parent.child, child);
   }
 
+  void HoldMutexElsewhere(const os::Text& name, std::uint32_t milliseconds) override {
+    machine_.mutexesHeldUntil[name] = machine_.elapsedMilliseconds + milliseconds;
+  }
+
   RecordedStart Recorded(const os::Text& recordFile) override {
     for (auto it = machine_.started.rbegin(); it != machine_.started.rend(); ++it) {
       const os::ProcessStart& start = it->start;

@@ -405,6 +405,22 @@ TEST_F(ContractProcess, StartErrorsHaveTheSystemsTexts) {
   EXPECT_EQ(os::Processes().ErrorText(0x20001234u), L"");
 }
 
+// A mutex another process holds exists (in the global namespace too) until it has been
+// released; asking never takes it.
+TEST_F(ContractProcess, AMutexAnotherProcessHoldsExistsUntilItIsReleased) {
+  const Text name = L"Global\\ruvuvara-contract-" + std::to_wstring(os::System().GetTickCount());
+  EXPECT_FALSE(os::Processes().MutexExists(name));
+  env_->HoldMutexElsewhere(name, 2000);
+  EXPECT_TRUE(os::Processes().MutexExists(name));
+  EXPECT_TRUE(os::Processes().MutexExists(name)) << "asking did not take it";
+  bool released = false;
+  for (int polls = 0; polls < 100 && !released; ++polls) {
+    os::System().Sleep(100);
+    released = !os::Processes().MutexExists(name);
+  }
+  EXPECT_TRUE(released);
+}
+
 TEST_F(ContractProcess, BareToolNamesStartFromTheSystemFolder) {
   const Text line = L"cmd.exe /c exit 0";
   const Text cmd = os::Files().GetSystemDirectory() + L"\\cmd.exe";
