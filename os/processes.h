@@ -24,6 +24,10 @@ struct ProcessStart {
   std::optional<std::vector<Text>> environment;
   std::optional<Text> workingFolder;
   std::optional<std::uint16_t> showWindow;  // STARTF_USESHOWWINDOW with this state
+  // Started suspended into a job object of its own with a completion port, then
+  // resumed: every process it starts joins the job (unless it breaks away on purpose).
+  // No limit is set on the job; closing it ends nothing.
+  bool inJob = false;
 };
 
 enum class WaitResult { Signaled, Timeout, Failed };
@@ -35,6 +39,14 @@ class IRunningProcess {
   virtual WaitResult Wait(std::uint32_t milliseconds) = 0;
   virtual std::optional<std::uint32_t> ExitCode() = 0;
   virtual bool Terminate(std::uint32_t exitCode) = 0;
+  // Whether the process runs in the job that the start asked for (the system may refuse
+  // to put it there, for example when the caller's own job allows no nested one).
+  virtual bool InJob() = 0;
+  // Waits until the job has no process left (its completion port reports
+  // JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO); Failed when the process runs in no job.
+  virtual WaitResult WaitForJob(std::uint32_t milliseconds) = 0;
+  // TerminateJobObject: ends every process of the job; false without a job.
+  virtual bool TerminateJob(std::uint32_t exitCode) = 0;
 };
 
 class IProcesses {
@@ -45,6 +57,12 @@ class IProcesses {
   // The system's error code of the last Start that failed (GetLastError after
   // CreateProcessW): ERROR_FILE_NOT_FOUND, ERROR_BAD_EXE_FORMAT, ...
   virtual std::uint32_t LastStartError() = 0;
+  // The system's text of an error code (FormatMessageW from the system's message
+  // table, inserts ignored, as the system gives it); empty when the system has none.
+  virtual Text ErrorText(std::uint32_t code) = 0;
+  // Whether a named mutex exists (OpenMutexW with SYNCHRONIZE, closed at once; never
+  // taken). Access denied to an existing mutex also counts as existing.
+  virtual bool MutexExists(const Text& name) = 0;
   // The raw command line of this process (GetCommandLineW).
   virtual Text GetCommandLine() = 0;
   // GetEnvironmentStringsW split into its NAME=value entries.

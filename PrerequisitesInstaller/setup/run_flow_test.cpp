@@ -14,6 +14,7 @@
 #include "restart_resume.h"
 #include "run_outcome.h"
 #include "setup_app.h"
+#include "setup_run.h"
 #include "test_machine.h"
 
 namespace {
@@ -48,10 +49,7 @@ Text Installed(const Text& name) { return L"\"C:\\Media\\prerequisites\\" + name
 class FlowMedium {
  public:
   FlowMedium() {
-    m.WithLocalTime({2011, 7, 4, 14, 9, 3, 27, 0});
-    m.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe");
-    m.WithInstaller(L"C:\\Windows\\system32\\msxml6.dll")
-        .WithFileVersion(L"C:\\Windows\\system32\\msxml6.dll", L"6.10.1129.0");
+    WithSetupOnMedium(m);
     m.WithKey(os::Hive::CurrentUser, kRun).WithKey(os::Hive::CurrentUser, kRunOnce);
     m.WithProgram(L"msiexec.exe", Exiting(0)).WithProgram(L"cmd.exe", Exiting(0));
   }
@@ -83,21 +81,7 @@ class FlowMedium {
 
   // Runs setup with `arguments`, with setup's own restart operation, as the program
   // does; false when the process ended itself. The run's exit code in `exitCode`.
-  bool Run(const Text& arguments) {
-    m.commandLine = L"\"C:\\Media\\Setup.exe\"" + arguments;
-    RestartForResumeOperation previous = SetRestartForResumeOperation(RestartForResume);
-    bool returned = true;
-    try {
-      CCorvaneSeturUvuvaraApp app;
-      app.InitInstance();
-      exitCode = CloseRun();
-    } catch (const os::sim::ProcessExit& exit) {
-      exitCode = exit.exitCode;
-      returned = false;
-    }
-    SetRestartForResumeOperation(previous);
-    return returned;
-  }
+  bool Run(const Text& arguments) { return RunSetupApp(m, arguments, exitCode); }
 
   // The lines of the run's story, without time stamps and origin.
   std::vector<Text> Story() {

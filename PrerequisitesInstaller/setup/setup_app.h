@@ -59,6 +59,8 @@ class CCorvaneSeturUvuvaraApp : public CWinApp {
   bool RequireConfiguration();
   bool ApplyRestorePointPolicy();
   bool RequireSingleInstance();
+  // InstallerTimeoutMinutes becomes the time limit of every waited installer.
+  void ApplyInstallerTimeout();
   void NamePrereqLogFile();
   // A box with the default caption and the error icon, when the run is interactive.
   void ShowStartupError(const os::Text& text);

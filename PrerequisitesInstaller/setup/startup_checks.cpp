@@ -8,6 +8,7 @@
 #include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/path_text.h"
+#include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/registry_values.h"
 #include "prereqlib/platform/run_notes.h"
 #include "prereqlib/platform/string_table.h"
@@ -37,6 +38,7 @@ bool CCorvaneSeturUvuvaraApp::PassStartupChecks() {
       !RequireSingleInstance()) {
     return false;
   }
+  ApplyInstallerTimeout();
   NamePrereqLogFile();
   return true;
 }
@@ -128,6 +130,26 @@ bool CCorvaneSeturUvuvaraApp::ApplyRestorePointPolicy() {
   registry.SetValue(os::Hive::LocalMachine, kInstallerPolicyKey, kLimitCheckpointing, DwordValue(*limit),
                     os::RegView::Default);
   return true;
+}
+
+void CCorvaneSeturUvuvaraApp::ApplyInstallerTimeout() {
+  os::Text minutes;
+  // A missing ini file and a malformed xml file have been reported by the restore-point
+  // policy already; the xml file is read only when that found it well-formed.
+  try {
+    if (m_bIniExists) minutes = ReadIniSetting(GetIniConfigPath(), setting::kInstallerTimeoutMinutes);
+    if (m_bXmlExists && !XmlFormatProblemSeen()) {
+      minutes = ReadXmlSetting(GetXmlConfigPath(), setting::kInstallerTimeoutMinutes);
+    }
+  } catch (const CDescriptiveException&) {
+    minutes.clear();
+  }
+  const std::uint32_t limit = InstallerTimeoutMinutesValue(minutes);
+  SetInstallerTimeout(limit);
+  if (limit != 0) {
+    Log(L"INFO", L"InitInstance",
+        L"An installer that has not ended within " + std::to_wstring(limit) + L" minutes is stopped.");
+  }
 }
 
 bool CCorvaneSeturUvuvaraApp::RequireSingleInstance() {

@@ -55,6 +55,8 @@ class Machine::SimProcesses : public IProcesses {
   explicit SimProcesses(Machine& m) : m_(m) {}
   std::unique_ptr<IRunningProcess> Start(const ProcessStart& start) override;
   std::uint32_t LastStartError() override { return lastStartError_; }
+  Text ErrorText(std::uint32_t code) override;
+  bool MutexExists(const Text& name) override;
   Text GetCommandLine() override;
   std::vector<Text> GetEnvironmentStrings() override;
   std::optional<Text> GetEnvironmentVariable(const Text& name) override;
@@ -66,6 +68,7 @@ class Machine::SimProcesses : public IProcesses {
 
   Machine& m_;
   std::uint32_t lastStartError_ = kErrorSuccess;
+  std::map<Text, std::size_t> startAttempts_;  // lower-case program -> attempts so far
 };
 
 class Machine::SimSystem : public ISystem {

@@ -1,5 +1,6 @@
 #include "os/sim/machine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cwctype>
@@ -379,10 +380,45 @@ void Machine::Restart(std::uint32_t downMilliseconds) {
   ticks = 0;
 }
 
+std::uint32_t Machine::StartBackground(const Text& program, const Text& parent) {
+  auto known = programs.find(Lower(FullPath(program)));
+  if (known == programs.end()) return 0;
+  BackgroundProcess process{nextBackgroundId++, program, elapsedMilliseconds + known->second.runMilliseconds,
+                            known->second.exitCode, known->second.effects};
+  Record({{"event", "processStart"}, {"commandLine", ToUtf8(program)}, {"startedBy", ToUtf8(parent)},
+          {"started", true}});
+  backgroundProcesses.push_back(std::move(process));
+  return backgroundProcesses.back().id;
+}
+
+bool Machine::IsRunning(std::uint32_t backgroundId) const {
+  return std::any_of(backgroundProcesses.begin(), backgroundProcesses.end(),
+                     [&](const BackgroundProcess& p) { return p.id == backgroundId; });
+}
+
+void Machine::EndBackground(std::uint32_t backgroundId, std::uint32_t exitCode) {
+  auto found = std::find_if(backgroundProcesses.begin(), backgroundProcesses.end(),
+                            [&](const BackgroundProcess& p) { return p.id == backgroundId; });
+  if (found == backgroundProcesses.end()) return;
+  BackgroundProcess ended = std::move(*found);
+  backgroundProcesses.erase(found);
+  Record({{"event", "processEnd"}, {"program", ToUtf8(ended.program)}, {"exitCode", exitCode}});
+}
+
 void Machine::AdvanceClock(std::uint32_t milliseconds) {
   ticks += milliseconds;
   uptime += milliseconds;
   elapsedMilliseconds += milliseconds;
+  for (auto due = backgroundProcesses.begin(); due != backgroundProcesses.end();) {
+    if (due->endsAt > elapsedMilliseconds) {
+      ++due;
+      continue;
+    }
+    BackgroundProcess ended = std::move(*due);
+    due = backgroundProcesses.erase(due);
+    for (const auto& effect : ended.effects) effect(*this);
+    Record({{"event", "processEnd"}, {"program", ToUtf8(ended.program)}, {"exitCode", ended.exitCode}});
+  }
   std::uint32_t total = localTime.milliseconds + milliseconds;
   localTime.milliseconds = static_cast<std::uint16_t>(total % 1000);
   std::uint32_t seconds = localTime.second + total / 1000;

@@ -79,6 +79,26 @@ struct Program {
   bool startFails = false;
   std::vector<Effect> effects;         // applied when it ends
   std::vector<UiEvent> events;         // delivered one per pumped message while it runs
+  // A program (a full path the machine knows) that it starts just before it ends and
+  // that runs on after it, as a relaunching installer does; empty: none.
+  Text child;
+  // The exit codes of its first, second, ... start; the last one stays for every later
+  // start. Empty: `exitCode` every time.
+  std::vector<std::uint32_t> exitCodes;
+  // The errors with which its first, second, ... attempts to start fail (0: that attempt
+  // starts); every attempt after the list starts. A process that dies while Windows is
+  // still starting it (or that the system lacks the resources for) fails so.
+  std::vector<std::uint32_t> startErrors;
+};
+
+// A process that runs on by itself (a child that outlived its parent): it ends when the
+// clock reaches `endsAt` (elapsed milliseconds), with its effects.
+struct BackgroundProcess {
+  std::uint32_t id = 0;
+  Text program;
+  std::uint64_t endsAt = 0;
+  std::uint32_t exitCode = 0;
+  std::vector<Effect> effects;
 };
 
 // A package that MsiInstallProductW installs.
@@ -201,10 +221,17 @@ class Machine : public IPlatform {
   const std::vector<nlohmann::json>& Journal() const { return journal_; }
   void SetJournalFile(const std::filesystem::path& file) { journalFile_ = file; }
   void Record(nlohmann::json entry);
+  // Moves the clock on; background processes whose time has come end.
   void AdvanceClock(std::uint32_t milliseconds);
   // Windows restarts: the clock goes on by `downMilliseconds` while the machine is
   // down, and the tick counts start again from 0.
   void Restart(std::uint32_t downMilliseconds);
+  // Starts `program` as a background process (journalled as started by `parent`); its
+  // id, or 0 when the machine knows no such program.
+  std::uint32_t StartBackground(const Text& program, const Text& parent);
+  bool IsRunning(std::uint32_t backgroundId) const;
+  // Ends a background process at once, without its effects.
+  void EndBackground(std::uint32_t backgroundId, std::uint32_t exitCode);
 
   // State, public so that tests and the profile loader can read and shape it.
   OsVersion version;
@@ -264,6 +291,12 @@ class Machine : public IPlatform {
   std::uint32_t threadTokenError = kErrorNoToken;
   std::uint32_t processTokenError = kErrorSuccess;
   std::vector<StartedProcess> started;
+  std::vector<BackgroundProcess> backgroundProcesses;  // in the order they started
+  std::uint32_t nextBackgroundId = 1;
+  // Named mutexes that other processes hold: name (exact case) -> elapsed milliseconds
+  // up to which it exists, for example L"Global\\_MSIExecute" while Windows Installer
+  // is busy with another installation.
+  std::map<Text, std::uint64_t> mutexesHeldUntil;
   NetworkState network;
   bool consoleWindow = true;  // the process has a console window
   ServiceManager serviceManager;

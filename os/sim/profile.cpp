@@ -321,6 +321,9 @@ std::unique_ptr<Machine> MachineFromJson(const json& p, const std::filesystem::p
       sim.exitCode = program.value("exitCode", 0u);
       sim.runMilliseconds = program.value("runMilliseconds", 0u);
       sim.startFails = program.value("startFails", false);
+      sim.exitCodes = program.value("exitCodes", std::vector<std::uint32_t>{});
+      sim.startErrors = program.value("startErrors", std::vector<std::uint32_t>{});
+      sim.child = FromUtf8(program.value("child", ""));
       sim.effects = ParseEffects(program);
       for (const auto& event : Section(program, "events", kNoArray)) {
         sim.events.push_back({event.at("kind"), event.value("control", 0), event.value("line", 0)});
@@ -330,6 +333,9 @@ std::unique_ptr<Machine> MachineFromJson(const json& p, const std::filesystem::p
     m->messageBoxAnswers = p.value("messageBoxAnswers", std::vector<std::int32_t>{});
     for (const auto& action : Section(p, "dialogActions", kNoArray)) {
       m->dialogActions.push_back({action.at("kind"), action.value("control", 0), action.value("line", 0)});
+    }
+    for (const auto& [name, until] : Section(p, "mutexesHeldUntil", kNoObject).items()) {
+      m->mutexesHeldUntil[FromUtf8(name)] = until.get<std::uint64_t>();
     }
     for (const auto& [name, value] : Section(p, "sharedCounters", kNoObject).items()) {
       m->sharedCounters[FromUtf8(name)] = value.get<std::int32_t>();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 
 #include "os/sim/areas.h"
 #include "os/sim/text.h"
@@ -38,8 +39,9 @@ Text ProgramOf(const ProcessStart& start, const Text& systemFolder) {
 
 class SimRunningProcess : public IRunningProcess {
  public:
-  SimRunningProcess(Machine& m, Program program, Text name)
-      : m_(m), program_(std::move(program)), name_(std::move(name)), remaining_(program_.runMilliseconds) {}
+  SimRunningProcess(Machine& m, Program program, Text name, bool inJob)
+      : m_(m), program_(std::move(program)), name_(std::move(name)), remaining_(program_.runMilliseconds),
+        inJob_(inJob) {}
 
   WaitResult Wait(std::uint32_t milliseconds) override {
     if (ended_) return WaitResult::Signaled;
@@ -61,7 +63,36 @@ class SimRunningProcess : public IRunningProcess {
   bool Terminate(std::uint32_t exitCode) override {
     if (ended_) return false;
     program_.effects.clear();
+    program_.child.clear();
     End(exitCode);
+    return true;
+  }
+
+  bool InJob() override { return inJob_; }
+
+  // The job holds the process and the child it started; the child keeps running on the
+  // machine's clock whether anyone waits for it or not.
+  WaitResult WaitForJob(std::uint32_t milliseconds) override {
+    if (!inJob_) return WaitResult::Failed;
+    if (!ended_) {
+      WaitResult first = Wait(milliseconds);
+      if (first != WaitResult::Signaled) return first;
+      return m_.IsRunning(child_) ? WaitResult::Timeout : WaitResult::Signaled;
+    }
+    if (!m_.IsRunning(child_)) return WaitResult::Signaled;
+    for (const auto& running : m_.backgroundProcesses) {
+      if (running.id != child_) continue;
+      m_.AdvanceClock(static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(milliseconds, running.endsAt - m_.elapsedMilliseconds)));
+      break;
+    }
+    return m_.IsRunning(child_) ? WaitResult::Timeout : WaitResult::Signaled;
+  }
+
+  bool TerminateJob(std::uint32_t exitCode) override {
+    if (!inJob_) return false;
+    if (!ended_) Terminate(exitCode);
+    m_.EndBackground(child_, exitCode);
     return true;
   }
 
@@ -69,6 +100,7 @@ class SimRunningProcess : public IRunningProcess {
   void End(std::uint32_t exitCode) {
     ended_ = true;
     exitCode_ = exitCode;
+    if (!program_.child.empty()) child_ = m_.StartBackground(program_.child, name_);
     for (const auto& effect : program_.effects) effect(m_);
     m_.Record({{"event", "processEnd"}, {"program", ToUtf8(name_)}, {"exitCode", exitCode}});
   }
@@ -77,8 +109,10 @@ class SimRunningProcess : public IRunningProcess {
   Program program_;
   Text name_;
   std::uint32_t remaining_;
+  bool inJob_;
   bool ended_ = false;
   std::uint32_t exitCode_ = kStillActive;
+  std::uint32_t child_ = 0;  // the background id of the child it started
 };
 
 }  // namespace
@@ -97,6 +131,10 @@ std::uint32_t Machine::SimProcesses::StartError(const ProcessStart& start, const
   auto known = m_.programs.find(Lower(m_.FullPath(program)));
   if (known == m_.programs.end()) return kErrorBadExeFormat;
   if (known->second.startFails) return kErrorAccessDenied;
+  const std::size_t attempt = startAttempts_[Lower(m_.FullPath(program))]++;
+  if (attempt < known->second.startErrors.size() && known->second.startErrors[attempt] != kErrorSuccess) {
+    return known->second.startErrors[attempt];
+  }
   if (start.workingFolder) {
     auto folder = m_.HostPath(*start.workingFolder);
     if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return kErrorDirectory;
@@ -134,9 +172,36 @@ std::unique_ptr<IRunningProcess> Machine::SimProcesses::Start(const ProcessStart
   }
 
   Program behaviour = m_.programs.at(Lower(m_.FullPath(program)));
+  if (!behaviour.exitCodes.empty()) {
+    auto earlier = static_cast<std::size_t>(std::count_if(m_.started.begin(), m_.started.end(), [&](const StartedProcess& p) {
+      return EqualsIgnoreCase(p.program, program);
+    }));
+    behaviour.exitCode = behaviour.exitCodes[std::min(earlier, behaviour.exitCodes.size() - 1)];
+  }
   m_.started.push_back({start, program});
   for (const auto& event : behaviour.events) m_.pendingEvents.push_back(event);
-  return std::make_unique<SimRunningProcess>(m_, behaviour, program);
+  return std::make_unique<SimRunningProcess>(m_, behaviour, program, start.inJob);
+}
+
+// The texts Windows gives for the errors this machine's starts report (and those a
+// profile's startErrors most likely name).
+Text Machine::SimProcesses::ErrorText(std::uint32_t code) {
+  static const std::map<std::uint32_t, Text> kTexts = {
+      {kErrorFileNotFound, L"The system cannot find the file specified.\r\n"},
+      {kErrorPathNotFound, L"The system cannot find the path specified.\r\n"},
+      {kErrorAccessDenied, L"Access is denied.\r\n"},
+      {kErrorBadExeFormat, L"%1 is not a valid Win32 application.\r\n"},
+      {kErrorDirectory, L"The directory name is invalid.\r\n"},
+      {8, L"Not enough storage is available to process this command.\r\n"},
+      {1359, L"An internal error occurred.\r\n"},
+  };
+  auto found = kTexts.find(code);
+  return found == kTexts.end() ? Text() : found->second;
+}
+
+bool Machine::SimProcesses::MutexExists(const Text& name) {
+  auto held = m_.mutexesHeldUntil.find(name);
+  return held != m_.mutexesHeldUntil.end() && m_.elapsedMilliseconds < held->second;
 }
 
 Text Machine::SimProcesses::GetCommandLine() { return m_.commandLine; }

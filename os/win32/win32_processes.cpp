@@ -1,3 +1,4 @@
+#include <iterator>
 #include <utility>
 
 #include "os/processes.h"
@@ -9,7 +10,8 @@ namespace {
 
 class Win32RunningProcess : public IRunningProcess {
  public:
-  explicit Win32RunningProcess(UniqueHandle process) : process_(std::move(process)) {}
+  Win32RunningProcess(UniqueHandle process, UniqueHandle job, UniqueHandle port)
+      : process_(std::move(process)), job_(std::move(job)), port_(std::move(port)) {}
 
   WaitResult Wait(std::uint32_t milliseconds) override {
     switch (::WaitForSingleObject(process_.Get(), milliseconds)) {
@@ -29,11 +31,64 @@ class Win32RunningProcess : public IRunningProcess {
     return ::TerminateProcess(process_.Get(), exitCode) != FALSE;
   }
 
+  bool InJob() override { return static_cast<bool>(port_); }
+
+  WaitResult WaitForJob(std::uint32_t milliseconds) override {
+    if (!port_) return WaitResult::Failed;
+    while (!jobEmpty_) {
+      DWORD message = 0;
+      ULONG_PTR key = 0;
+      LPOVERLAPPED overlapped = nullptr;
+      if (!::GetQueuedCompletionStatus(port_.Get(), &message, &key, &overlapped, milliseconds)) {
+        if (::GetLastError() != WAIT_TIMEOUT) return WaitResult::Failed;
+        // The port's messages are not guaranteed to arrive; the job's own count decides.
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        if (::QueryInformationJobObject(job_.Get(), JobObjectBasicAccountingInformation, &accounting,
+                                        sizeof(accounting), nullptr) &&
+            accounting.ActiveProcesses == 0) {
+          jobEmpty_ = true;
+          break;
+        }
+        return WaitResult::Timeout;
+      }
+      jobEmpty_ = message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO;
+    }
+    return WaitResult::Signaled;
+  }
+
+  bool TerminateJob(std::uint32_t exitCode) override {
+    return job_ && ::TerminateJobObject(job_.Get(), exitCode) != FALSE;
+  }
+
   HANDLE Handle() const { return process_.Get(); }
 
  private:
   UniqueHandle process_;
+  UniqueHandle job_;
+  UniqueHandle port_;
+  bool jobEmpty_ = false;
 };
+
+// A job object whose completion port reports its processes' comings and goings; both
+// handles empty when the system cannot make one.
+struct JobWithPort {
+  UniqueHandle job;
+  UniqueHandle port;
+};
+
+JobWithPort MakeJobWithPort() {
+  JobWithPort made{UniqueHandle(::CreateJobObjectW(nullptr, nullptr)),
+                   UniqueHandle(::CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1))};
+  JOBOBJECT_ASSOCIATE_COMPLETION_PORT association{};
+  association.CompletionKey = made.job.Get();
+  association.CompletionPort = made.port.Get();
+  if (!made.job || !made.port ||
+      !::SetInformationJobObject(made.job.Get(), JobObjectAssociateCompletionPortInformation, &association,
+                                 sizeof(association))) {
+    return {};
+  }
+  return made;
+}
 
 // NAME=value entries, each ended by a zero, and one zero more at the end. An empty list
 // still needs two zeros to be a valid block.
@@ -71,19 +126,39 @@ class Win32Processes : public IProcesses {
       startup.wShowWindow = *start.showWindow;
     }
     PROCESS_INFORMATION info{};
+    const DWORD flags = start.creationFlags | (start.inJob ? CREATE_SUSPENDED : 0);
     if (!::CreateProcessW(start.applicationName ? start.applicationName->c_str() : nullptr,
                           commandLine.data(), nullptr, nullptr, start.inheritHandles ? TRUE : FALSE,
-                          start.creationFlags, start.environment ? environment.data() : nullptr,
+                          flags, start.environment ? environment.data() : nullptr,
                           start.workingFolder ? start.workingFolder->c_str() : nullptr, &startup,
                           &info)) {
       lastStartError_ = ::GetLastError();
       return nullptr;
     }
     UniqueHandle thread(info.hThread);
-    return std::make_unique<Win32RunningProcess>(UniqueHandle(info.hProcess));
+    UniqueHandle process(info.hProcess);
+    JobWithPort job;
+    if (start.inJob) {
+      job = MakeJobWithPort();
+      if (job.job && !::AssignProcessToJobObject(job.job.Get(), process.Get())) job = {};
+      ::ResumeThread(thread.Get());
+    }
+    return std::make_unique<Win32RunningProcess>(std::move(process), std::move(job.job), std::move(job.port));
   }
 
   std::uint32_t LastStartError() override { return lastStartError_; }
+
+  Text ErrorText(std::uint32_t code) override {
+    wchar_t buffer[1024];
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                                          0, buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
+    return Text(buffer, length);
+  }
+
+  bool MutexExists(const Text& name) override {
+    const UniqueHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
+    return mutex || ::GetLastError() == ERROR_ACCESS_DENIED;
+  }
 
   Text GetCommandLine() override { return ::GetCommandLineW(); }
 

@@ -24,6 +24,14 @@ class ContractEnvironment {
   // Puts the recording program at `path` (its folder must exist); started as
   // `"path" "recordFile" exitCode`, it exits with `exitCode`.
   virtual void PlaceRecorder(const os::Text& path, std::uint32_t exitCode) = 0;
+  // Puts the relaunching program at `path`: started as
+  // `"path" exitCode childMilliseconds "markerFile"`, it starts a child and exits with
+  // `exitCode` at once; the child creates `markerFile` after `childMilliseconds`.
+  virtual void PlaceRelauncher(const os::Text& path, std::uint32_t exitCode, std::uint32_t childMilliseconds,
+                               const os::Text& markerFile) = 0;
+  // Another process creates and owns the named mutex, keeps it for `milliseconds` and
+  // releases it; returns once the mutex is held.
+  virtual void HoldMutexElsewhere(const os::Text& name, std::uint32_t milliseconds) = 0;
   // What the recording program that wrote `recordFile` was given.
   virtual RecordedStart Recorded(const os::Text& recordFile) = 0;
   // The test package, which installs versioned.dll (version 1.2.3.4).

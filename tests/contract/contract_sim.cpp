@@ -53,6 +53,21 @@ class SimContractEnvironment : public ContractEnvironment {
     machine_.WithProgram(path, recorder);
   }
 
+  void PlaceRelauncher(const os::Text& path, std::uint32_t exitCode, std::uint32_t childMilliseconds,
+                       const os::Text& markerFile) override {
+    os::sim::Program parent;
+    parent.exitCode = exitCode;
+    parent.child = path + L".child.exe";
+    os::sim::Program child;
+    child.runMilliseconds = childMilliseconds;
+    child.effects = {[markerFile](os::sim::Machine& m) { m.WithFile(markerFile, "done"); }};
+    machine_.WithProgram(path, parent).WithProgram(parent.child, child);
+  }
+
+  void HoldMutexElsewhere(const os::Text& name, std::uint32_t milliseconds) override {
+    machine_.mutexesHeldUntil[name] = machine_.elapsedMilliseconds + milliseconds;
+  }
+
   RecordedStart Recorded(const os::Text& recordFile) override {
     for (auto it = machine_.started.rbegin(); it != machine_.started.rend(); ++it) {
       const os::ProcessStart& start = it->start;

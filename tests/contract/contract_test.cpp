@@ -511,6 +511,44 @@ TEST_F(ContractProcess, AHeldFileCanBeReadAndStartedButNotChanged) {
   EXPECT_TRUE(files.DeleteFile(program_));
 }
 
+// The wait for an installer covers the process it hands its work to; the exit code is
+// still the first process's.
+TEST_F(ContractProcess, AWaitedProgramIsWaitedForWithTheChildThatOutlivesIt) {
+  const Text relauncher = dir_ + L"Program Dir\\relauncher.exe";
+  const Text marker = dir_ + L"child done.txt";
+  env_->PlaceRelauncher(relauncher, 3010, 2000, marker);
+  std::uint32_t exitCode = 0;
+  RunProcess(L"\"" + relauncher + L"\" 3010 2000 \"" + marker + L"\"", true, exitCode, false);
+  EXPECT_EQ(exitCode, 3010u);
+  EXPECT_TRUE(FileExists(marker)) << "the child had ended when the wait ended";
+}
+
+// The errors a start reports have the system's texts; a code of an application's own
+// has none.
+TEST_F(ContractProcess, StartErrorsHaveTheSystemsTexts) {
+  for (std::uint32_t code : {os::kErrorFileNotFound, os::kErrorPathNotFound, os::kErrorAccessDenied,
+                             os::kErrorBadExeFormat, os::kErrorDirectory}) {
+    EXPECT_NE(os::Processes().ErrorText(code), L"") << code;
+  }
+  EXPECT_EQ(os::Processes().ErrorText(0x20001234u), L"");
+}
+
+// A mutex another process holds exists (in the global namespace too) until it has been
+// released; asking never takes it.
+TEST_F(ContractProcess, AMutexAnotherProcessHoldsExistsUntilItIsReleased) {
+  const Text name = L"Global\\ruvuvara-contract-" + std::to_wstring(os::System().GetTickCount());
+  EXPECT_FALSE(os::Processes().MutexExists(name));
+  env_->HoldMutexElsewhere(name, 2000);
+  EXPECT_TRUE(os::Processes().MutexExists(name));
+  EXPECT_TRUE(os::Processes().MutexExists(name)) << "asking did not take it";
+  bool released = false;
+  for (int polls = 0; polls < 100 && !released; ++polls) {
+    os::System().Sleep(100);
+    released = !os::Processes().MutexExists(name);
+  }
+  EXPECT_TRUE(released);
+}
+
 TEST_F(ContractProcess, BareToolNamesStartFromTheSystemFolder) {
   const Text line = L"cmd.exe /c exit 0";
   const Text cmd = os::Files().GetSystemDirectory() + L"\\cmd.exe";

@@ -36,6 +36,19 @@ class Win32ContractEnvironment : public ContractEnvironment {
     platform_.Files().CopyFile(kFixtures + L"\\recorder.exe", path, false);
   }
 
+  void PlaceRelauncher(const os::Text& path, std::uint32_t, std::uint32_t, const os::Text&) override {
+    platform_.Files().CopyFile(kFixtures + L"\\relauncher.exe", path, false);
+  }
+
+  void HoldMutexElsewhere(const os::Text& name, std::uint32_t milliseconds) override {
+    const os::Text ready = NewScratchFolder() + L"holding.txt";
+    std::uint32_t ignored = 0;
+    RunProcess(L"\"" + kFixtures + L"\\mutex_holder.exe\" " + name + L" " + std::to_wstring(milliseconds) + L" \"" +
+                   ready + L"\"",
+               false, ignored, false);
+    for (int waited = 0; waited < 200 && !FileExists(ready); ++waited) platform_.System().Sleep(50);
+  }
+
   RecordedStart Recorded(const os::Text& recordFile) override {
     RecordedStart recorded;
     auto bytes = platform_.Files().ReadAll(recordFile);

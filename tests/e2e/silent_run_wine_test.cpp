@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -70,6 +72,10 @@ class SilentRunOnWindows : public testing::Test {
   }
 
   ~SilentRunOnWindows() override {
+    // A failed case shows the run's story: what setup started and why a start failed.
+    if (HasFailure()) {
+      for (const auto& line : story_) std::printf("story: %s\n", line.c_str());
+    }
     for (const RegistryPackage* package : {&silent_run::kRuntimeA, &silent_run::kRuntimeB, &silent_run::kProduct}) {
       Uninstall(package->productCode);
     }
@@ -419,6 +425,72 @@ TEST_F(SilentRunOnWindows, AnInstallerRunsOnlyWhenItMatchesItsChecksum) {
     Uninstall(b.productCode);
     Uninstall(silent_run::kProduct.productCode);
   }
+}
+
+// The lines of the run's story that match `pattern`, in order.
+std::vector<std::string> StoryLines(const std::vector<std::string>& story, const std::string& pattern) {
+  std::vector<std::string> found;
+  const std::regex wanted(pattern);
+  std::copy_if(story.begin(), story.end(), std::back_inserter(found),
+               [&](const std::string& line) { return std::regex_search(line, wanted); });
+  return found;
+}
+
+// A prerequisite installer and a product installer that each hand their work to a child
+// and end at once: setup waits for the children, so the prerequisite's work is done
+// before the product starts and the product's when setup ends.
+TEST_F(SilentRunOnWindows, RelaunchingInstallersAreWaitedForUntilTheirChildrenEnd) {
+  const Text kInstalledKey = L"SOFTWARE\\Ruvuvara\\RelaunchedRuntime";
+  os::Registry().DeleteValue(os::Hive::LocalMachine, kInstalledKey, L"Installed", os::RegView::Key64);  // an earlier run's
+  const Text prerequisiteDone = medium_ + L"\\prerequisite done.txt";
+  const Text productDone = medium_ + L"\\product done.txt";
+  Medium(L"Relaunching.exe",
+         "<Prerequisite><Name>Relaunched Runtime</Name><SearchMechanism>REGISTRYCHECK</SearchMechanism>" +
+             FoundByRegistry(L"RelaunchedRuntime") +
+             "<Installers><Installer><Path>relaunching_runtime.exe</Path></Installer></Installers><CommandArguments><Silent>0 "
+             "3000 \"" + os::sim::ToUtf8(prerequisiteDone) +
+             "\" RelaunchedRuntime</Silent></CommandArguments></Prerequisite>",
+         L"relauncher.exe");
+  CopyFixture(L"relauncher.exe", L"prerequisites\\relaunching_runtime.exe");
+  os::Processes().SetEnvironmentVariable(L"RUVUVARA_RELAUNCH_EXIT_CODE", L"0");
+  os::Processes().SetEnvironmentVariable(L"RUVUVARA_RELAUNCH_CHILD_MS", L"3000");
+  os::Processes().SetEnvironmentVariable(L"RUVUVARA_RELAUNCH_MARKER", productDone);
+
+  RunSilently(L"Relaunching.exe");
+  const bool prerequisiteInstalled =
+      os::Registry().DeleteValue(os::Hive::LocalMachine, kInstalledKey, L"Installed", os::RegView::Key64);
+  for (const wchar_t* name : {L"RUVUVARA_RELAUNCH_EXIT_CODE", L"RUVUVARA_RELAUNCH_CHILD_MS", L"RUVUVARA_RELAUNCH_MARKER"}) {
+    os::Processes().SetEnvironmentVariable(name, std::nullopt);
+  }
+
+  EXPECT_EQ(exitCode_, 0u);
+  EXPECT_TRUE(FileExists(productDone)) << "setup ended only after the product installer's child";
+  EXPECT_TRUE(FileExists(prerequisiteDone));
+  EXPECT_TRUE(prerequisiteInstalled);
+  EXPECT_EQ(StoryLines(story_, "^Ran \\[").size(), 2u) << "the prerequisite, then the product";
+}
+
+// Another installation holds Windows Installer's execution mutex: setup starts msiexec
+// only once it has been released.
+TEST_F(SilentRunOnWindows, ABusyWindowsInstallerIsWaitedForBeforeMsiexecStarts) {
+  Medium(L"BusyInstaller.exe", "");
+  const Text ready = medium_ + L"\\holding.txt";
+  std::uint32_t ignored = 0;
+  RunProcess(L"\"" + kFixtures + L"\\mutex_holder.exe\" Global\\_MSIExecute 6000 \"" + ready + L"\"", false, ignored,
+             false);
+  for (int waited = 0; waited < 200 && !FileExists(ready); ++waited) os::System().Sleep(50);
+  ASSERT_TRUE(FileExists(ready)) << "the holder took the mutex";
+
+  RunSilently(L"BusyInstaller.exe");
+
+  EXPECT_EQ(exitCode_, 0u);
+  EXPECT_TRUE(IsInstalled(silent_run::kProduct.productCode));
+  std::vector<std::string> lines =
+      StoryLines(story_, "^(Windows Installer is busy|Windows Installer is free|Ran \\[msiexec)");
+  ASSERT_EQ(lines.size(), 3u) << (lines.empty() ? "" : lines.front());
+  EXPECT_EQ(lines[0].rfind("Windows Installer is busy with another installation", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("Windows Installer is free after ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("Ran [msiexec.exe /i ", 0), 0u) << lines[2];
 }
 
 // The sample medium's packages (samples/CMakeLists.txt).

@@ -1,5 +1,7 @@
 #include "prereqlib/config/product_settings.h"
 
+#include <algorithm>
+
 #include "os/platform.h"
 #include "prereqlib/config/config_files.h"
 #include "prereqlib/platform/exceptions.h"
@@ -64,4 +66,18 @@ bool IsTrueSetting(const os::Text& value) { return value == L"true"; }
 std::optional<std::uint32_t> LimitSystemRestoreCheckpointingValue(const os::Text& systemRestorePointRequired) {
   if (systemRestorePointRequired.empty()) return std::nullopt;
   return systemRestorePointRequired == L"false" ? 1u : 0u;
+}
+
+std::uint32_t InstallerTimeoutMinutesValue(const os::Text& installerTimeoutMinutes) {
+  constexpr std::uint64_t kLongest = 0xFFFFFFFFull / 60000;
+  const std::size_t begin = installerTimeoutMinutes.find_first_not_of(L" \t");
+  if (begin == os::Text::npos) return 0;
+  const std::size_t end = installerTimeoutMinutes.find_last_not_of(L" \t") + 1;
+  std::uint64_t minutes = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const wchar_t digit = installerTimeoutMinutes[i];
+    if (digit < L'0' || digit > L'9') return 0;
+    minutes = std::min<std::uint64_t>(minutes * 10 + static_cast<std::uint64_t>(digit - L'0'), kLongest);
+  }
+  return static_cast<std::uint32_t>(minutes);
 }

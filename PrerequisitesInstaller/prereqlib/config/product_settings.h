@@ -18,6 +18,7 @@ inline constexpr wchar_t kRestartBeforeInstall[] = L"RestartBeforeInstall";
 inline constexpr wchar_t kPrerequisiteRelativePath[] = L"PrerequisiteRelativePath";
 inline constexpr wchar_t kSystemRestorePointRequired[] = L"SystemRestorePointRequired";
 inline constexpr wchar_t kCommonFolderRelativePath[] = L"CommonFolderRelativePath";
+inline constexpr wchar_t kInstallerTimeoutMinutes[] = L"InstallerTimeoutMinutes";
 }  // namespace setting
 
 // One setting from the ini file, processed; raises "File not found <path>" when the
@@ -35,3 +36,8 @@ bool IsTrueSetting(const os::Text& value);
 // The value of the restore-point policy for SystemRestorePointRequired: none for an
 // empty setting, 1 for exactly "false", 0 for any other text.
 std::optional<std::uint32_t> LimitSystemRestoreCheckpointingValue(const os::Text& systemRestorePointRequired);
+
+// The time limit of a waited installer from InstallerTimeoutMinutes: its decimal digits
+// (blanks around them allowed) as minutes, at most 71,582 (the longest a 32-bit count of
+// milliseconds holds); 0, meaning no limit, for an empty text or one that is no number.
+std::uint32_t InstallerTimeoutMinutesValue(const os::Text& installerTimeoutMinutes);

@@ -72,6 +72,25 @@ TEST_F(ProductSettings, TheXmlFileDecidesEverySettingItCanHold) {
   EXPECT_FALSE(IsTrueSetting(L"True"));
 }
 
+TEST_F(ProductSettings, InstallerTimeoutMinutesIsReadFromEitherForm) {
+  m.WithFile(L"C:\\Media\\ruvuvara.ini", "[Product]\nInstallerTimeoutMinutes=45\n");
+  EXPECT_EQ(ReadProductSetting(setting::kInstallerTimeoutMinutes), L"45");
+  m.WithFile(L"C:\\Media\\ruvuvara.xml",
+             "<Prerequisites><Product><InstallerTimeoutMinutes>90</InstallerTimeoutMinutes></Product></Prerequisites>");
+  EXPECT_EQ(ReadProductSetting(setting::kInstallerTimeoutMinutes), L"90");
+}
+
+TEST(InstallerTimeoutMinutes, DecimalDigitsAreMinutesAndAnythingElseIsNoLimit) {
+  struct Case {
+    const wchar_t* text;
+    std::uint32_t minutes;
+  } cases[] = {
+      {L"", 0},       {L"0", 0},          {L"30", 30},       {L" 30 ", 30},         {L"-5", 0},
+      {L"30m", 0},    {L"1.5", 0},        {L"71582", 71582}, {L"71583", 71582},     {L"99999999999999999999", 71582},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InstallerTimeoutMinutesValue(c.text), c.minutes) << c.text;
+}
+
 TEST(RestorePointPolicy, OnlyExactlyFalseLimitsCheckpointing) {
   EXPECT_EQ(LimitSystemRestoreCheckpointingValue(L""), std::nullopt);
   EXPECT_EQ(LimitSystemRestoreCheckpointingValue(L"false"), 1u);

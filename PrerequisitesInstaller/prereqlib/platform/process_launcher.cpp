@@ -1,8 +1,13 @@
 #include "prereqlib/platform/process_launcher.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "os/platform.h"
 #include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/file_helpers.h"
+#include "prereqlib/platform/installer_busy.h"
+#include "prereqlib/platform/log.h"
 #include "prereqlib/platform/path_text.h"
 #include "prereqlib/platform/run_notes.h"
 #include "prereqlib/platform/run_observer.h"
@@ -13,27 +18,83 @@ namespace {
 
 constexpr std::size_t kMaxEnvironmentEntry = 32766;
 constexpr std::uint32_t kWaitSliceMilliseconds = 10;
+// The exit code a stopped installer gets (ERROR_INSTALL_FAILURE).
+constexpr std::uint32_t kStoppedExitCode = 1603;
+constexpr std::uint32_t kStartRetryMilliseconds = 2000;
+
+std::uint32_t g_installerTimeoutMinutes = 0;
 
 [[noreturn]] void ThrowUnableToInstall(const os::Text& what) {
   throw CDescriptiveException(FillInserts(LoadResourceText(IDS_UNABLE_TO_INSTALL), {what}));
 }
 
-void WaitWhilePumpingMessages(os::IRunningProcess& process, std::uint32_t& exitCode) {
+// The system's error code with its text, as the story tells it: "2 (The system cannot
+// find the file specified.)"; the code alone when the system has no text for it.
+os::Text ErrorWithText(std::uint32_t code) {
+  os::Text text = os::Processes().ErrorText(code);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  return std::to_wstring(code) + (text.empty() ? os::Text() : L" (" + text + L")");
+}
+
+bool TimeLimitPassed(std::uint32_t begin) {
+  return g_installerTimeoutMinutes != 0 &&
+         os::System().GetTickCount() - begin >= g_installerTimeoutMinutes * 60u * 1000u;
+}
+
+// Ends an installer that outlived the time limit, with everything it started.
+[[noreturn]] void StopInstaller(os::IRunningProcess& process, const os::Text& commandLine) {
+  if (!process.TerminateJob(kStoppedExitCode)) process.Terminate(kStoppedExitCode);
+  const os::Text minutes = std::to_wstring(g_installerTimeoutMinutes);
+  const os::Text line = L"[" + commandLine + L"] did not end within " + minutes + L" minutes and was stopped.";
+  WriteLog(RunLog().c_str(), L"ERROR", L"RunProcess", line.c_str());
+  throw CDescriptiveException(FillPrintfFields(LoadResourceText(IDS_INSTALLER_TIMED_OUT), {commandLine, minutes}));
+}
+
+// Waits for the installer and, when it runs in a job, for every process it started that
+// stayed in the job, while the caller's window messages keep flowing.
+void WaitWhilePumpingMessages(os::IRunningProcess& process, const os::Text& commandLine, std::uint32_t& exitCode) {
+  const std::uint32_t begin = os::System().GetTickCount();
+  const bool inJob = process.InJob();
   do {
     os::UserInterface().PumpOneMessage();
-  } while (process.Wait(kWaitSliceMilliseconds) == os::WaitResult::Timeout);
+    if (TimeLimitPassed(begin)) StopInstaller(process, commandLine);
+  } while ((inJob ? process.WaitForJob(kWaitSliceMilliseconds) : process.Wait(kWaitSliceMilliseconds)) ==
+           os::WaitResult::Timeout);
   if (auto code = process.ExitCode()) exitCode = *code;
 }
 
-void Start(os::ProcessStart start, bool wait, std::uint32_t& exitCode) {
-  exitCode = kNoExitCode;
-  start.applicationName = ResolveProgramPath(start.commandLine);
-  CommandObservation observed(start.commandLine);
+// Errors that say the command itself cannot run: its file, folder, name or format, or
+// the rights to it. Trying again changes nothing.
+bool IsLastingStartError(std::uint32_t code) {
+  static const std::uint32_t kLasting[] = {2, 3, 5, 87, 123, 193, 206, 216, 267, 740, 1260};
+  return std::find(std::begin(kLasting), std::end(kLasting), code) != std::end(kLasting);
+}
+
+// Starts the process; a start that failed for another reason (the system short of
+// resources, the program's file held by another process, a process that died while
+// the system was still starting it) is tried once more after a short pause.
+std::unique_ptr<os::IRunningProcess> StartProcess(const os::ProcessStart& start) {
   auto process = os::Processes().Start(start);
+  if (process) return process;
+  std::uint32_t error = os::Processes().LastStartError();
+  const bool again = !IsLastingStartError(error);
+  TellRunStory(L"Could not start [" + start.commandLine + L"], error " + ErrorWithText(error) +
+               (again ? L"; starting it once more in " + std::to_wstring(kStartRetryMilliseconds / 1000) + L" seconds."
+                      : L"."));
+  if (!again) return nullptr;
+  os::System().Sleep(kStartRetryMilliseconds);
+  process = os::Processes().Start(start);
+  if (process) return process;
+  error = os::Processes().LastStartError();
+  TellRunStory(L"Could not start [" + start.commandLine + L"], error " + ErrorWithText(error) + L".");
+  return nullptr;
+}
+
+void StartOnce(const os::ProcessStart& start, bool wait, std::uint32_t& exitCode) {
+  CommandObservation observed(start.commandLine);
+  auto process = StartProcess(start);
   if (!process) {
     observed.NotStarted(os::Processes().LastStartError());
-    TellRunStory(L"Could not start [" + start.commandLine + L"], error " +
-                                    std::to_wstring(os::Processes().LastStartError()) + L".");
     ThrowUnableToInstall(start.commandLine);
   }
   if (!wait) {
@@ -41,10 +102,33 @@ void Start(os::ProcessStart start, bool wait, std::uint32_t& exitCode) {
     TellRunStory(L"Started [" + start.commandLine + L"] without waiting for it.");
     return;
   }
-  WaitWhilePumpingMessages(*process, exitCode);
+  try {
+    WaitWhilePumpingMessages(*process, start.commandLine, exitCode);
+  } catch (const CDescriptiveException&) {
+    observed.Ended(kStoppedExitCode);  // stopped at the time limit
+    throw;
+  }
   observed.Ended(exitCode);
   TellRunStory(L"Ran [" + start.commandLine + L"]: exit code " +
                                   std::to_wstring(static_cast<std::int32_t>(exitCode)) + L".");
+}
+
+// A waited process runs in a job of its own, so that the wait covers the processes it
+// starts. Windows Installer is first waited for while it is busy, and a start it answers
+// with 1618 (another installation began meanwhile) is repeated after the next wait.
+void Start(os::ProcessStart start, bool wait, std::uint32_t& exitCode) {
+  exitCode = kNoExitCode;
+  start.applicationName = ResolveProgramPath(start.commandLine);
+  start.inJob = wait;
+  const bool windowsInstaller = IsWindowsInstallerProgram(*start.applicationName);
+  for (int starts = 1;; ++starts) {
+    if (windowsInstaller) WaitWhileWindowsInstallerBusy(start.commandLine);
+    StartOnce(start, wait, exitCode);
+    if (!windowsInstaller || !wait || exitCode != kErrorInstallAlreadyRunning ||
+        starts == kMaxWindowsInstallerStarts) {
+      return;
+    }
+  }
 }
 
 // Runs `body` with WOW64 file-system redirection switched off, as long as the system
@@ -186,6 +270,8 @@ void InstallMsiPackage(const os::Text& packagePath, const os::Text& commandLine)
                                          std::to_wstring(result) + L".");
   if (result != os::kErrorSuccess) ThrowUnableToInstall(packagePath);
 }
+
+void SetInstallerTimeout(std::uint32_t minutes) { g_installerTimeoutMinutes = minutes; }
 
 bool HasInstallOnlyPrerequisiteSwitch(const os::Text& commandLine) {
   return commandLine.find(L"/InstallOnlyPrerequisite") != os::Text::npos;

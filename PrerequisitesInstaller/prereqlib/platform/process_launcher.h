@@ -2,6 +2,8 @@
 // window messages keep flowing, and the installer command-line builders. Exit codes
 // are returned unchanged; judging them is the caller's business. A process that
 // cannot be started raises CDescriptiveException (3003) naming the command line.
+// A waited process runs in a job object, and the wait lasts until the job has no
+// process left; the exit code is still the first process's.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,11 @@ void RunMsiexec(const os::Text& argument, bool wait, std::uint32_t& exitCode);
 void RunMsiexecBasicUI(const os::Text& argument, bool wait, std::uint32_t& exitCode);
 void RunMsiexecQuiet(const os::Text& argument, bool wait, std::uint32_t& exitCode);
 void RunMsiexecPassive(const os::Text& argument, bool wait, std::uint32_t& exitCode);
+
+// The longest time a waited process may run, in minutes (0: no limit). When it has
+// passed, the process's job is ended, an ERROR line names the command and the limit, and
+// the start raises CDescriptiveException (3100).
+void SetInstallerTimeout(std::uint32_t minutes);
 
 // Installs a package in-process; a failure raises CDescriptiveException (3003).
 void InstallMsiPackage(const os::Text& packagePath, const os::Text& commandLine);

@@ -43,6 +43,7 @@ enum StringId : std::uint32_t {
   IDS_CONTINUE = 3090,
   IDS_OS_NOT_SUPPORTED = 3091,
   IDS_STILL_NOT_INSTALLED = 3092,
+  IDS_INSTALLER_TIMED_OUT = 3100,
 };
 
 // The text of string `id`; empty when the table has none.
