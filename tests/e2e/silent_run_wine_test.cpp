@@ -439,6 +439,52 @@ std::vector<std::string> StoryLines(const std::vector<std::string>& story, const
 // A prerequisite installer and a product installer that each hand their work to a child
 // and end at once: setup waits for the children, so the prerequisite's work is done
 // before the product starts and the product's when setup ends.
+// A process that may write the medium's folder waits until setup has opened a checked
+// installer and then tries to rename another file over it: setup keeps the file it
+// checked open until the installer has ended, so the checked installer runs (or, when
+// the other process held the file while setup wanted to check it, the run fails with
+// the checksum message); the other file never runs.
+TEST_F(SilentRunOnWindows, ACheckedInstallerCannotBeSwappedBeforeItRuns) {
+  const Text installer = medium_ + L"\\prerequisites\\tool.exe";
+  const Text replacement = medium_ + L"\\prerequisites\\other.exe";
+  const Text record = medium_ + L"\\tool.record";
+  const Text ready = medium_ + L"\\swapper ready.txt";
+  CopyFixture(L"recorder.exe", L"prerequisites\\tool.exe");
+  auto digest = os::Files().Sha256(installer);
+  ASSERT_TRUE(digest);
+  Medium(L"Swapped.exe", "<Prerequisite><Name>Checked Tool</Name><SearchMechanism>FILEVERSIONCHECK</SearchMechanism>"
+                         "<FilePath>" + os::sim::ToUtf8(record) + "</FilePath><Installers><Installer><Path>tool.exe"
+                         "</Path><Sha256>" + os::sim::ToUtf8(HexDigest(*digest)) + "</Sha256></Installer></Installers>"
+                         "<CommandArguments><Silent>" + os::sim::ToUtf8(record) + " 0</Silent></CommandArguments>"
+                         "</Prerequisite>");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    os::Files().DeleteFile(record);
+    os::Files().DeleteFile(ready);
+    ASSERT_TRUE(os::Files().CopyFile(kFixtures + L"\\recorder.exe", installer, false));
+    WriteFile(replacement, "this file is no program");
+    os::ProcessStart start;
+    start.applicationName = kFixtures + L"\\swapper.exe";
+    start.commandLine = L"\"" + *start.applicationName + L"\" \"" + installer + L"\" \"" + replacement + L"\" 20000 \"" +
+                        ready + L"\"";
+    auto swapper = os::Processes().Start(start);
+    ASSERT_TRUE(swapper);
+    for (int waited = 0; waited < 200 && !FileExists(ready); ++waited) os::System().Sleep(50);
+    ASSERT_TRUE(FileExists(ready)) << "the swapper watches";
+
+    std::vector<std::string> log = RunSilently(L"Swapped.exe");
+    swapper->Wait(30000);
+
+    const bool checkedRan = FileExists(record);
+    const bool refused = std::any_of(log.begin(), log.end(), [](const std::string& line) {
+      return line.find("cannot be read to check its SHA-256 checksum") != std::string::npos;
+    });
+    EXPECT_TRUE(checkedRan || refused) << "the other file ran, or nothing did; exit code " << exitCode_;
+    EXPECT_EQ(exitCode_, checkedRan ? 0u : 1603u);
+    Uninstall(silent_run::kProduct.productCode);
+  }
+}
+
 TEST_F(SilentRunOnWindows, RelaunchingInstallersAreWaitedForUntilTheirChildrenEnd) {
   const Text kInstalledKey = L"SOFTWARE\\Ruvuvara\\RelaunchedRuntime";
   os::Registry().DeleteValue(os::Hive::LocalMachine, kInstalledKey, L"Installed", os::RegView::Key64);  // an earlier run's
