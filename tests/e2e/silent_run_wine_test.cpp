@@ -457,6 +457,9 @@ TEST_F(SilentRunOnWindows, ACheckedInstallerCannotBeSwappedBeforeItRuns) {
                          "</Path><Sha256>" + os::sim::ToUtf8(HexDigest(*digest)) + "</Sha256></Installer></Installers>"
                          "<CommandArguments><Silent>" + os::sim::ToUtf8(record) + " 0</Silent></CommandArguments>"
                          "</Prerequisite>");
+  // The installer runs for a while after it has written its record, so that the other
+  // process surely sees setup hold the file.
+  os::Processes().SetEnvironmentVariable(L"RECORDER_SLEEP_MS", L"2000");
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     os::Files().DeleteFile(record);
@@ -465,7 +468,7 @@ TEST_F(SilentRunOnWindows, ACheckedInstallerCannotBeSwappedBeforeItRuns) {
     WriteFile(replacement, "this file is no program");
     os::ProcessStart start;
     start.applicationName = kFixtures + L"\\swapper.exe";
-    start.commandLine = L"\"" + *start.applicationName + L"\" \"" + installer + L"\" \"" + replacement + L"\" 20000 \"" +
+    start.commandLine = L"\"" + *start.applicationName + L"\" \"" + installer + L"\" \"" + replacement + L"\" 15000 \"" +
                         ready + L"\"";
     auto swapper = os::Processes().Start(start);
     ASSERT_TRUE(swapper);
@@ -481,8 +484,11 @@ TEST_F(SilentRunOnWindows, ACheckedInstallerCannotBeSwappedBeforeItRuns) {
     });
     EXPECT_TRUE(checkedRan || refused) << "the other file ran, or nothing did; exit code " << exitCode_;
     EXPECT_EQ(exitCode_, checkedRan ? 0u : 1603u);
+    // It saw setup hold the file, and could rename over it only once setup let it go.
+    if (checkedRan) EXPECT_EQ(swapper->ExitCode(), std::optional<std::uint32_t>(0u));
     Uninstall(silent_run::kProduct.productCode);
   }
+  os::Processes().SetEnvironmentVariable(L"RECORDER_SLEEP_MS", std::nullopt);
 }
 
 TEST_F(SilentRunOnWindows, RelaunchingInstallersAreWaitedForUntilTheirChildrenEnd) {
