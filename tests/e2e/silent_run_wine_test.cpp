@@ -329,6 +329,32 @@ TEST_F(SilentRunOnWindows, OfTwoCopiesStartedTogetherExactlyOneRunsAndEachHasIts
   os::Files().DeleteFile(gate);
 }
 
+// An installer path on a drive's current folder ("C:name.exe") is taken from that
+// drive's root, not joined to setup's folder.
+TEST_F(SilentRunOnWindows, ADriveRelativeInstallerPathIsTakenFromTheDrivesRoot) {
+  const Text name = L"ruvuvara-drive-relative-" + std::to_wstring(os::System().GetTickCount()) + L".exe";
+  const Text atRoot = L"C:\\" + name;
+  ASSERT_TRUE(os::Files().CopyFile(kFixtures + L"\\recorder.exe", atRoot, false));
+  const Text record = medium_ + L"\\drive-relative.txt";
+  Medium(L"DriveRelative.exe",
+         "<Prerequisite><Name>Ruvuvara Drive Relative</Name><SearchMechanism>FILEVERSIONCHECK</SearchMechanism>"
+         "<FilePath>" + os::sim::ToUtf8(medium_) + "\\never-there.dll</FilePath><Installers><Installer>"
+         "<Path>C:" + os::sim::ToUtf8(name) + "</Path></Installer></Installers></Prerequisite>",
+         L"");
+  // A file found where its path names it gets no arguments: the record's name travels
+  // in the environment.
+  os::Processes().SetEnvironmentVariable(L"RUVUVARA_RECORD_FILE", record);
+  RunSilently(L"DriveRelative.exe");
+  os::Processes().SetEnvironmentVariable(L"RUVUVARA_RECORD_FILE", std::nullopt);
+  auto recorded = os::Files().ReadAll(record);
+  os::Files().DeleteFile(atRoot);
+  std::string story;
+  for (const auto& line : story_) story += line + "\n";
+  ASSERT_TRUE(recorded) << "the installer at the drive's root ran:\n" << story;
+  std::string text(recorded->begin(), recorded->end());
+  EXPECT_EQ(text.substr(0, text.find('\n')), "commandline=" + os::sim::ToUtf8(atRoot)) << text;
+}
+
 // A folder given on setup's command line, with a blank and with or without a trailing
 // backslash, reaches the product package through msiexec as the user wrote it.
 TEST_F(SilentRunOnWindows, APropertyValueOnSetupsCommandLineReachesThePackageUnchanged) {
