@@ -1,5 +1,11 @@
 #include "prereqlib/platform/path_text.h"
 
+namespace {
+
+bool IsSlash(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+}  // namespace
+
 SplitPathParts SplitPath(const os::Text& path) {
   SplitPathParts parts;
   os::Text rest = path;
@@ -39,9 +45,8 @@ os::Text UnquoteSpaces(const os::Text& path) {
 }
 
 bool IsRelativePath(const os::Text& path) {
-  auto slash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-  if (!path.empty() && slash(path[0])) return false;
-  return !(path.size() >= 3 && path[1] == L':' && slash(path[2]));
+  if (!path.empty() && IsSlash(path[0])) return false;
+  return !(path.size() >= 3 && path[1] == L':' && IsSlash(path[2]));
 }
 
 os::Text RemoveFileSpec(const os::Text& path) {
@@ -54,8 +59,6 @@ os::Text RemoveFileSpec(const os::Text& path) {
 }
 
 namespace {
-
-bool IsSlash(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // "C:" of "C:\\Media\\", "\\\\server\\share" of "\\\\server\\share\\Medium\\"; empty when
 // the folder has neither.
