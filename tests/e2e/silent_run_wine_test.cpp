@@ -79,23 +79,28 @@ std::string FoundByRegistry(const Text& registryName) {
 
 class SilentRunOnWindows : public testing::Test {
  protected:
-  SilentRunOnWindows() : use_(platform_) {
+  // A test whose medium installs no package leaves the installed packages alone, so
+  // that it cannot disturb a test running beside it that installs them.
+  explicit SilentRunOnWindows(bool installsPackages = true) : use_(platform_), installsPackages_(installsPackages) {
     auto [temp, length] = os::Files().GetTempPath(260);
     temp_ = temp;
     medium_ = temp + L"ruvuvara-silent-" + std::to_wstring(os::System().GetTickCount());
     os::Files().CreateDirectory(medium_);
     os::Files().CreateDirectory(medium_ + L"\\prerequisites");
+    if (!installsPackages_) return;
     for (const RegistryPackage* package : {&silent_run::kRuntimeA, &silent_run::kRuntimeB, &silent_run::kProduct}) {
       Uninstall(package->productCode);  // what an earlier, interrupted run left
     }
   }
 
   ~SilentRunOnWindows() override {
-    for (const RegistryPackage* package : {&silent_run::kRuntimeA, &silent_run::kRuntimeB, &silent_run::kProduct}) {
-      Uninstall(package->productCode);
+    if (installsPackages_) {
+      for (const RegistryPackage* package : {&silent_run::kRuntimeA, &silent_run::kRuntimeB, &silent_run::kProduct}) {
+        Uninstall(package->productCode);
+      }
+      Uninstall(silent_run::kFailingProductCode);
+      Uninstall(silent_run::kInstallDirProductCode);
     }
-    Uninstall(silent_run::kFailingProductCode);
-    Uninstall(silent_run::kInstallDirProductCode);
     DeleteFolderTree(medium_);
     os::Files().RemoveDirectory(medium_);
   }
@@ -192,9 +197,16 @@ class SilentRunOnWindows : public testing::Test {
 
   os::win32::Win32Platform platform_;
   os::ScopedPlatform use_;
+  bool installsPackages_;
   Text temp_, medium_;
   std::uint32_t exitCode_ = kNoExitCode;
   std::vector<std::string> story_;  // the story lines of the runs
+};
+
+// Runs of media that install no package.
+class SetupWithoutPackagesOnWindows : public SilentRunOnWindows {
+ protected:
+  SetupWithoutPackagesOnWindows() : SilentRunOnWindows(false) {}
 };
 
 TEST_F(SilentRunOnWindows, InstallsTheMissingPrerequisiteSkipsThePresentOneAndStartsTheProductQuietly) {
@@ -259,7 +271,7 @@ TEST_F(SilentRunOnWindows, ASecondCopyEndsWithAlreadyRunning) {
 // reading and writing): every line still reaches the log, the closing one included.
 // The log's name holds the start time, so the viewer holds every name of the coming
 // half minute.
-TEST_F(SilentRunOnWindows, AReaderHoldingTheLogOpenLosesNoLine) {
+TEST_F(SetupWithoutPackagesOnWindows, AReaderHoldingTheLogOpenLosesNoLine) {
   Medium(L"LogReader.exe", "", L"");
   os::SystemTime now = os::System().GetLocalTime();
   std::vector<std::unique_ptr<os::IOpenFile>> viewers;
@@ -281,7 +293,7 @@ TEST_F(SilentRunOnWindows, AReaderHoldingTheLogOpenLosesNoLine) {
 // Two copies started together, 40 times: exactly one runs each time and the other
 // refuses with 1618, and no log holds two runs. The copy that runs waits in its
 // prerequisite's installer until the other copy has ended, so the two always overlap.
-TEST_F(SilentRunOnWindows, OfTwoCopiesStartedTogetherExactlyOneRunsAndEachHasItsOwnLog) {
+TEST_F(SetupWithoutPackagesOnWindows, OfTwoCopiesStartedTogetherExactlyOneRunsAndEachHasItsOwnLog) {
   const Text gate = medium_ + L"\\gate.txt";
   ASSERT_TRUE(os::Files().CopyFile(kFixtures + L"\\recorder.exe", medium_ + L"\\prerequisites\\waiter.exe", false));
   Medium(L"Pair.exe",
@@ -331,7 +343,7 @@ TEST_F(SilentRunOnWindows, OfTwoCopiesStartedTogetherExactlyOneRunsAndEachHasIts
 
 // An installer path on a drive's current folder ("C:name.exe") is taken from that
 // drive's root, not joined to setup's folder.
-TEST_F(SilentRunOnWindows, ADriveRelativeInstallerPathIsTakenFromTheDrivesRoot) {
+TEST_F(SetupWithoutPackagesOnWindows, ADriveRelativeInstallerPathIsTakenFromTheDrivesRoot) {
   const Text name = L"ruvuvara-drive-relative-" + std::to_wstring(os::System().GetTickCount()) + L".exe";
   const Text atRoot = L"C:\\" + name;
   ASSERT_TRUE(os::Files().CopyFile(kFixtures + L"\\recorder.exe", atRoot, false));
