@@ -43,8 +43,12 @@ class IFileSystem {
   virtual FileAttributes GetAttributes(const Text& path) = 0;
   // FindFirstFileW/FindNextFileW over a pattern such as "C:\\dir\\*.*"; empty when none.
   virtual std::vector<FoundFile> Find(const Text& pattern) = 0;
-  // Opens for reading and appending, creating when missing, with no sharing.
+  // Opens for reading and appending, creating when missing, sharing only reading:
+  // readers keep working, other writers stay out.
   virtual std::unique_ptr<IOpenFile> OpenForAppend(const Text& path) = 0;
+  // Opens an existing file for reading, sharing reading, writing and deletion with
+  // others, as a viewer that follows a growing log does; Append fails on it.
+  virtual std::unique_ptr<IOpenFile> OpenForReading(const Text& path) = 0;
   // Creates anew for writing (an existing file is emptied), shared for reading and
   // writing with other processes.
   virtual std::unique_ptr<IOpenFile> CreateShared(const Text& path) = 0;

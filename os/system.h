@@ -2,6 +2,8 @@
 // output, and the cross-process instance counter.
 #pragma once
 
+#include <memory>
+
 #include "os/types.h"
 
 namespace os {
@@ -10,6 +12,17 @@ struct Wow64Answer {
   bool functionPresent = false;  // IsWow64Process exists in kernel32
   bool succeeded = false;        // the call succeeded
   bool wow64 = false;            // its answer
+};
+
+// A name this process holds (a named kernel object); let go when destroyed.
+class IHeldName {
+ public:
+  virtual ~IHeldName() = default;
+};
+
+struct NameHold {
+  std::unique_ptr<IHeldName> held;  // null when the name could not be had
+  bool heldElsewhere = false;       // because another holder (in any process) has it
 };
 
 class ISystem {
@@ -48,6 +61,8 @@ class ISystem {
   // object). Add returns the value after adding; nullopt when it cannot be used.
   virtual std::optional<std::int32_t> AddToSharedCounter(const Text& name, std::int32_t delta) = 0;
   virtual std::optional<std::int32_t> ReadSharedCounter(const Text& name) = 0;
+  // Holds `name` (a mutex of that name, CreateMutexW) unless another holder has it.
+  virtual NameHold HoldName(const Text& name) = 0;
 };
 
 }  // namespace os

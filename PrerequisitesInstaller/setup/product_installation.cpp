@@ -86,12 +86,18 @@ os::Text MsiexecArguments(const os::Text& arguments) {
   os::Text result;
   for (std::size_t i = 1; i < parameters.size(); ++i) {
     const os::Text& parameter = parameters[i];
+    std::size_t equals = parameter.find(L'=');
+    bool property = equals != os::Text::npos && equals > 0 && !NeedsQuotes(parameter.substr(0, equals));
+    if (property && equals + 1 == parameter.size() && parameter[0] != L'/') {
+      // An empty value, written as msiexec documents it: bare, msiexec would take the
+      // next parameter for the value.
+      result += L" " + parameter + L"\"\"";
+      continue;
+    }
     if (!NeedsQuotes(parameter)) {
       result += L" " + parameter;
       continue;
     }
-    std::size_t equals = parameter.find(L'=');
-    bool property = equals != os::Text::npos && equals > 0 && !NeedsQuotes(parameter.substr(0, equals));
     std::size_t valueStart = property ? equals + 1 : 0;
     result += L" " + parameter.substr(0, valueStart) + L"\"" +
               ReplaceAll(parameter.substr(valueStart), L"\"", L"\"\"") + L"\"";

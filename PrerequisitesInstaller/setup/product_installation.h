@@ -16,7 +16,8 @@ os::Text ProductInstallerArguments(const os::Text& extraArguments);
 // rules, which a program's start-up code undoes, but msiexec takes a quoted property
 // value literally: each parameter is split out again and written with a value that
 // holds a blank, a tab or a quote in double quotes (NAME="value" for a property),
-// its backslashes as they are and an inner quote doubled.
+// its backslashes as they are and an inner quote doubled; an empty property value as
+// NAME="".
 os::Text MsiexecArguments(const os::Text& arguments);
 
 // The message for a script installer's non-zero exit code (Windows Installer error

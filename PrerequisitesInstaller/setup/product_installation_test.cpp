@@ -76,6 +76,11 @@ TEST(ProductInstallation, MsiexecGetsEachParameterInItsOwnQuoting) {
       {L"INSTALLDIR=C:\\Apps\\ NAME=\"say \\\"hi\\\"\"", L" INSTALLDIR=C:\\Apps\\ NAME=\"say \"\"hi\"\"\""},
       {L"\"/l*v\" \"C:\\my logs\\setup.log\" \"\"", L" /l*v \"C:\\my logs\\setup.log\" \"\""},
       {L"\"MY NAME=x y\"", L" \"MY NAME=x y\""},
+      // An empty value is written as msiexec documents it: bare, the next parameter
+      // would become the value.
+      {L"/s PROPA=\"\" PROPB=x", L" /quiet PROPA=\"\" PROPB=x"},
+      {L"PROPA= PROPB=", L" PROPA=\"\" PROPB=\"\""},
+      {L"\"=\" /x=", L" = /x="},
   };
   // The application layer's own splitting of the process's command line.
   struct Parser : CWinApp {

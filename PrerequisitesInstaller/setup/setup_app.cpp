@@ -9,6 +9,7 @@
 #include "prereqlib/platform/run_notes.h"
 #include "interactive_installation.h"
 #include "restart_resume.h"
+#include "run_log_name.h"
 #include "run_outcome.h"
 #include "run_record.h"
 
@@ -60,7 +61,7 @@ void CCorvaneSeturUvuvaraApp::NameLogFile() {
       os::Text path = tempPath + ReplaceSpacesWithUnderscores(title) + L"_" + PadNumber(now.year, 4) +
                       PadNumber(now.month, 2) + PadNumber(now.day, 2) + L"_" + PadNumber(now.hour, 2) +
                       PadNumber(now.minute, 2) + PadNumber(now.second, 2) + L".log";
-      m_szLogFile = CutToBuffer(path, kLogPathCapacity);
+      m_szLogFile = HoldRunLogName(path, kLogPathCapacity, m_pLogNameHold);
     }
   }
   Log(L"INFO", L"InitInstance",

@@ -5,6 +5,7 @@
 
 #include "framework/app_framework.h"
 #include "instance_counter.h"
+#include "os/system.h"
 #include "my_command_line_info.h"
 #include "prereqlib/lists/prerequisite_lists.h"
 
@@ -25,6 +26,7 @@ class CCorvaneSeturUvuvaraApp : public CWinApp {
   os::Text m_szLogMessage;     // the message being logged, cut to its buffer
   os::Text m_strCaption;       // message-box caption until the display name is known
   CInstanceCounter m_instances;
+  std::unique_ptr<os::IHeldName> m_pLogNameHold;  // no other running copy takes this run's log name
   bool m_bIniExists = false;  // fixed by the start-up checks; later steps ask these
   bool m_bXmlExists = false;
 

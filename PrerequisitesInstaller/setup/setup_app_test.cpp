@@ -34,6 +34,48 @@ TEST_F(SetupStartUp, NamesTheLogAfterTheProgramAndTheStartTime) {
   EXPECT_EQ(m.Journal().front(), (nlohmann::json{{"event", "initCommonControls"}, {"classes", 0xFF}}));
 }
 
+// Two copies started together: both have counted themselves before either checks, and
+// still exactly one runs.
+TEST_F(SetupStartUp, OfTwoCopiesStartedTogetherExactlyOneRuns) {
+  CCorvaneSeturUvuvaraApp first;
+  CCorvaneSeturUvuvaraApp second;
+  first.InitInstance();
+  second.InitInstance();
+  const os::Text kRefusal = L"Another instance of this program is already running.";
+  bool firstRefused = m.ReadUtf16Text(first.m_szLogFile).find(kRefusal) != os::Text::npos;
+  bool secondRefused = m.ReadUtf16Text(second.m_szLogFile).find(kRefusal) != os::Text::npos;
+  EXPECT_NE(firstRefused, secondRefused) << "one runs, the other refuses";
+  EXPECT_TRUE(secondRefused) << "the copy that counted itself second refuses";
+}
+
+// A copy started in the same second as one that still runs writes a log of its own;
+// one started after it ended appends to that run's log, as runs always did.
+TEST_F(SetupStartUp, ACopyStartedInTheSameSecondAsARunningOneGetsALogOfItsOwn) {
+  const os::Text kLog = L"C:\\Temp\\My_Setup_20110714_090327.log";
+  {
+    CCorvaneSeturUvuvaraApp first;
+    first.InitInstance();
+    EXPECT_EQ(first.m_szLogFile, kLog);
+    CCorvaneSeturUvuvaraApp second;
+    second.InitInstance();
+    EXPECT_EQ(second.m_szLogFile, L"C:\\Temp\\My_Setup_20110714_090327_2.log");
+    CCorvaneSeturUvuvaraApp third;
+    third.InitInstance();
+    EXPECT_EQ(third.m_szLogFile, L"C:\\Temp\\My_Setup_20110714_090327_3.log");
+    EXPECT_NE(m.ReadUtf16Text(second.m_szLogFile).find(L"tempPath=" + second.m_szLogFile + L"\r\n"), os::Text::npos)
+        << "its first line names its own log";
+    for (const auto* app : {&first, &second, &third}) {
+      os::Text text = m.ReadUtf16Text(app->m_szLogFile);
+      EXPECT_EQ(text.find(L"Initializing"), text.rfind(L"Initializing")) << "one run per log";
+    }
+  }
+  CCorvaneSeturUvuvaraApp later;
+  later.InitInstance();
+  EXPECT_EQ(later.m_szLogFile, kLog) << "no run holds the name any more";
+  os::Text text = m.ReadUtf16Text(kLog);
+  EXPECT_NE(text.find(L"Initializing"), text.rfind(L"Initializing")) << "appended to the earlier run's log";
+}
+
 TEST_F(SetupStartUp, WithoutATemporaryFolderOrItsOwnFileNothingIsLoggedAndTheRunGoesOn) {
   struct Case {
     const char* what;

@@ -153,7 +153,9 @@ void CCorvaneSeturUvuvaraApp::ApplyInstallerTimeout() {
 }
 
 bool CCorvaneSeturUvuvaraApp::RequireSingleInstance() {
-  if (m_instances.Count() <= 1) return true;
+  // Asked of the count this copy's own addition gave: had it read the counter now, two
+  // copies started together would each see the other and both refuse.
+  if (m_instances.CountWhenAdded() <= 1) return true;
   // The other copy owns the screen: this one only leaves a line in its own log.
   CurrentRunOutcome().Note(RunEvent::AlreadyRunning);
   Log(L"ERROR", L"InstallProduct", LoadResourceText(IDS_ANOTHER_INSTANCE_RUNNING));

@@ -29,6 +29,7 @@ class Machine::SimFiles : public IFileSystem {
   FileAttributes GetAttributes(const Text& path) override;
   std::vector<FoundFile> Find(const Text& pattern) override;
   std::unique_ptr<IOpenFile> OpenForAppend(const Text& path) override;
+  std::unique_ptr<IOpenFile> OpenForReading(const Text& path) override;
   std::unique_ptr<IOpenFile> CreateShared(const Text& path) override;
   std::optional<std::vector<std::uint8_t>> ReadAll(const Text& path) override;
   std::optional<std::array<std::uint8_t, 32>> Sha256(const Text& path) override;
@@ -92,6 +93,7 @@ class Machine::SimSystem : public ISystem {
   bool InstallersHaveNoEffects() override;
   std::optional<std::int32_t> AddToSharedCounter(const Text& name, std::int32_t delta) override;
   std::optional<std::int32_t> ReadSharedCounter(const Text& name) override;
+  NameHold HoldName(const Text& name) override;
 
  private:
   Machine& m_;

@@ -282,6 +282,8 @@ class Machine : public IPlatform {
   std::int32_t otherCopiesRunning = 0;
   std::map<std::uint32_t, Text> stringTable;
   std::map<Text, std::int32_t> sharedCounters;
+  // Names held by processes of this machine (named kernel objects).
+  std::shared_ptr<std::set<Text>> heldNames = std::make_shared<std::set<Text>>();
   // Access tokens: the privileges the token holds, the privilege names the system knows
   // (Windows' own, in the order of their identifiers), and the error of opening the
   // thread's and the process's token (kErrorSuccess: it opens; a thread has no token

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Paths open for appending; the log opens its file without sharing.
+// Paths open for appending; they share only reading, so other writers stay out.
 std::set<fs::path>& OpenPaths() {
   static std::set<fs::path> paths;
   return paths;
@@ -101,6 +101,21 @@ class SimOpenFile : public IOpenFile {
   bool shared_;
 };
 
+// A file open for reading only, sharing everything.
+class SimReadFile : public IOpenFile {
+ public:
+  explicit SimReadFile(fs::path host) : host_(std::move(host)) {}
+  std::uint64_t Size() override {
+    std::error_code ec;
+    auto size = fs::file_size(host_, ec);
+    return ec ? 0 : size;
+  }
+  bool Append(const std::vector<std::uint8_t>&) override { return false; }
+
+ private:
+  fs::path host_;
+};
+
 // Windows wildcard match of a file name: '*' any run, '?' one character, no case.
 bool MatchesMask(const Text& name, const Text& mask) {
   if (mask == L"*.*" || mask == L"*") return true;
@@ -171,6 +186,14 @@ std::unique_ptr<IOpenFile> Machine::SimFiles::OpenForAppend(const Text& path) {
   if (OpenAtAll(host)) return nullptr;  // sharing violation
   if (!fs::exists(host, ec) && !std::ofstream(host, std::ios::binary)) return nullptr;
   return std::make_unique<SimOpenFile>(host);
+}
+
+std::unique_ptr<IOpenFile> Machine::SimFiles::OpenForReading(const Text& path) {
+  fs::path host = m_.HostPath(path);
+  std::error_code ec;
+  if (host.empty() || !fs::is_regular_file(host, ec)) return nullptr;
+  // It shares everything, so it keeps no one out and nothing keeps it out.
+  return std::make_unique<SimReadFile>(host);
 }
 
 std::unique_ptr<IOpenFile> Machine::SimFiles::CreateShared(const Text& path) {

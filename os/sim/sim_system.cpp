@@ -131,4 +131,27 @@ std::optional<std::int32_t> Machine::SimSystem::ReadSharedCounter(const Text& na
   return m_.sharedCounters.try_emplace(name, m_.otherCopiesRunning).first->second;
 }
 
+namespace {
+
+// Lets its name go when destroyed, if the machine is still there.
+class SimHeldName : public IHeldName {
+ public:
+  SimHeldName(std::weak_ptr<std::set<Text>> names, Text name) : names_(std::move(names)), name_(std::move(name)) {}
+  ~SimHeldName() override {
+    if (auto names = names_.lock()) names->erase(name_);
+  }
+
+ private:
+  std::weak_ptr<std::set<Text>> names_;
+  Text name_;
+};
+
+}  // namespace
+
+NameHold Machine::SimSystem::HoldName(const Text& name) {
+  // Kernel object names are compared with their case.
+  if (!m_.heldNames->insert(name).second) return {nullptr, true};
+  return {std::make_unique<SimHeldName>(m_.heldNames, name), false};
+}
+
 }  // namespace os::sim

@@ -98,8 +98,15 @@ class Win32Files : public IFileSystem {
   }
 
   std::unique_ptr<IOpenFile> OpenForAppend(const Text& path) override {
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ | FILE_APPEND_DATA, 0, nullptr,
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return nullptr;
+    return std::make_unique<Win32OpenFile>(std::move(file));
+  }
+
+  std::unique_ptr<IOpenFile> OpenForReading(const Text& path) override {
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return nullptr;
     return std::make_unique<Win32OpenFile>(std::move(file));
   }

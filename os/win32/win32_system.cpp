@@ -33,6 +33,15 @@ void SetVersionField(OSVERSIONINFOEXW& info, VersionField field, std::uint32_t v
   }
 }
 
+// The open mutex is the hold: the name exists while a holder has it open.
+class HeldName : public IHeldName {
+ public:
+  explicit HeldName(UniqueHandle mutex) : mutex_(std::move(mutex)) {}
+
+ private:
+  UniqueHandle mutex_;
+};
+
 class Win32System : public ISystem {
  public:
   Wow64Answer IsWow64Process() override {
@@ -144,6 +153,13 @@ class Win32System : public ISystem {
     // Taking without waiting: a count already at zero stays there.
     for (std::int32_t i = delta; i < 0; ++i) ::WaitForSingleObject(semaphore, 0);
     return Read(semaphore);
+  }
+
+  NameHold HoldName(const Text& name) override {
+    UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, name.c_str()));
+    if (!mutex) return {nullptr, ::GetLastError() == ERROR_ACCESS_DENIED};
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) return {nullptr, true};
+    return {std::make_unique<HeldName>(std::move(mutex)), false};
   }
 
   std::optional<std::int32_t> ReadSharedCounter(const Text& name) override {

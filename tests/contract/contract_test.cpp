@@ -614,6 +614,41 @@ TEST_F(Contract, TheLogIsUtf16WithByteOrderMarkAndCrLfLines) {
   EXPECT_EQ(os::Files().ReadAll(path)->size(), after->size());
 }
 
+// The log shares reading with readers that let others write (a log viewer following
+// the file); writers stay out while it is open, and it stays out while they are.
+TEST_F(Contract, TheLogSharesReadingAndKeepsOtherWritersOut) {
+  Text path = env_->NewScratchFolder() + L"run.log";
+  auto& files = os::Files();
+  auto log = files.OpenForAppend(path);
+  ASSERT_TRUE(log);
+  ASSERT_TRUE(log->Append({0xFF, 0xFE}));
+  auto viewer = files.OpenForReading(path);
+  ASSERT_TRUE(viewer) << "a reader may open the log while it is written";
+  EXPECT_FALSE(files.OpenForAppend(path)) << "a second writer stays out";
+  EXPECT_FALSE(files.CreateShared(path)) << "so does one that shares";
+  ASSERT_TRUE(log->Append({'a', 0}));
+  log.reset();
+  EXPECT_EQ(viewer->Size(), 4u) << "the reader sees what was written";
+  for (int line = 0; line < 2; ++line) WriteLog(path.c_str(), L"INFO", L"X", L"while read");
+  EXPECT_GT(viewer->Size(), 4u) << "the log goes on while the reader holds the file";
+  EXPECT_FALSE(files.OpenForReading(env_->NewScratchFolder() + L"missing.log")) << "only an existing file";
+}
+
+// A name held by one holder at a time (a named kernel object), free again once the
+// holder lets it go.
+TEST_F(Contract, ANameIsHeldByOneHolderAtATime) {
+  Text name = L"RuvuvaraContractName_" + std::to_wstring(os::System().GetTickCount());
+  auto first = os::System().HoldName(name);
+  ASSERT_TRUE(first.held);
+  EXPECT_FALSE(first.heldElsewhere);
+  auto second = os::System().HoldName(name);
+  EXPECT_FALSE(second.held);
+  EXPECT_TRUE(second.heldElsewhere);
+  EXPECT_TRUE(os::System().HoldName(name + L"_2").held) << "another name is free";
+  first.held.reset();
+  EXPECT_TRUE(os::System().HoldName(name).held) << "free again";
+}
+
 TEST_F(Contract, WindowsInstallerPackagesInstallAndAnswerQueries) {
   auto& msi = os::Installer();
   Text code;

@@ -95,7 +95,9 @@ TEST(SetupStart, NamesItsLogAfterItselfAndTheStartTimeAndAppendsWithinTheSameSec
 
 TEST(SetupStart, MissingMsxml6IsInstalledSilentlyBeforeAnythingElse) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("setup-e2e-msxml-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir / "C");
+  // A temporary folder, so that the log lines land in the log rather than in the
+  // debugger output of the journal.
+  std::filesystem::create_directories(dir / "C" / "Temp");
   std::ofstream(dir / "machine.json") << R"({
     "windows": "7",
     "drives": { "C": "C" },

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -32,6 +34,28 @@ using os::Text;
 using silent_run::RegistryPackage;
 
 const Text kFixtures = RUVUVARA_FIXTURE_DIR;
+
+// `t` moved on by `seconds`, across minutes, hours, days, months and years.
+os::SystemTime Later(const os::SystemTime& t, int seconds) {
+  std::tm calendar{};
+  calendar.tm_year = t.year - 1900;
+  calendar.tm_mon = t.month - 1;
+  calendar.tm_mday = t.day;
+  calendar.tm_hour = t.hour;
+  calendar.tm_min = t.minute;
+  calendar.tm_sec = t.second + seconds;
+  std::time_t moved = _mkgmtime(&calendar);  // normalises as a calendar, with no time zone
+  std::tm later{};
+  gmtime_s(&later, &moved);
+  os::SystemTime result = t;
+  result.year = static_cast<std::uint16_t>(later.tm_year + 1900);
+  result.month = static_cast<std::uint16_t>(later.tm_mon + 1);
+  result.day = static_cast<std::uint16_t>(later.tm_mday);
+  result.hour = static_cast<std::uint16_t>(later.tm_hour);
+  result.minute = static_cast<std::uint16_t>(later.tm_min);
+  result.second = static_cast<std::uint16_t>(later.tm_sec);
+  return result;
+}
 constexpr std::uint32_t kProductWaitMilliseconds = 120000;
 
 Text LogName(const Text& title, const os::SystemTime& t) {
@@ -60,12 +84,15 @@ std::string FoundByRegistry(const Text& registryName) {
 
 class SilentRunOnWindows : public testing::Test {
  protected:
-  SilentRunOnWindows() : use_(platform_) {
+  // A test whose medium installs no package leaves the installed packages alone, so
+  // that it cannot disturb a test running beside it that installs them.
+  explicit SilentRunOnWindows(bool installsPackages = true) : use_(platform_), installsPackages_(installsPackages) {
     auto [temp, length] = os::Files().GetTempPath(260);
     temp_ = temp;
     medium_ = temp + L"ruvuvara-silent-" + std::to_wstring(os::System().GetTickCount());
     os::Files().CreateDirectory(medium_);
     os::Files().CreateDirectory(medium_ + L"\\prerequisites");
+    if (!installsPackages_) return;
     for (const RegistryPackage* package : {&silent_run::kRuntimeA, &silent_run::kRuntimeB, &silent_run::kProduct}) {
       Uninstall(package->productCode);  // what an earlier, interrupted run left
     }
@@ -76,11 +103,13 @@ class SilentRunOnWindows : public testing::Test {
     if (HasFailure()) {
       for (const auto& line : story_) std::printf("story: %s\n", line.c_str());
     }
-    for (const RegistryPackage* package : {&silent_run::kRuntimeA, &silent_run::kRuntimeB, &silent_run::kProduct}) {
-      Uninstall(package->productCode);
+    if (installsPackages_) {
+      for (const RegistryPackage* package : {&silent_run::kRuntimeA, &silent_run::kRuntimeB, &silent_run::kProduct}) {
+        Uninstall(package->productCode);
+      }
+      Uninstall(silent_run::kFailingProductCode);
+      Uninstall(silent_run::kInstallDirProductCode);
     }
-    Uninstall(silent_run::kFailingProductCode);
-    Uninstall(silent_run::kInstallDirProductCode);
     DeleteFolderTree(medium_);
     os::Files().RemoveDirectory(medium_);
   }
@@ -111,9 +140,10 @@ class SilentRunOnWindows : public testing::Test {
 
   // The medium: setup under `program`, the product package and ruvuvara.xml with
   // these prerequisites.
+  // With no product (empty), the run ends after the prerequisites.
   void Medium(const Text& program, const std::string& prerequisites, const Text& product = silent_run::kProduct.file) {
     ASSERT_TRUE(os::Files().CopyFile(RUVUVARA_SETUP_PROGRAM, medium_ + L"\\" + program, false));
-    CopyFixture(product, product);
+    if (!product.empty()) CopyFixture(product, product);
     WriteFile(medium_ + L"\\ruvuvara.xml",
               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Prerequisites><Product>"
               "<DisplayName>Ruvuvara Silent Run</DisplayName><InstallationPath>" +
@@ -186,11 +216,18 @@ class SilentRunOnWindows : public testing::Test {
 
   os::win32::Win32Platform platform_;
   os::ScopedPlatform use_;
+  bool installsPackages_;
   Text temp_, medium_;
   std::uint32_t exitCode_ = kNoExitCode;
   std::vector<std::string> story_;  // the story lines of the runs
   nlohmann::json record_;
   bool recordTemporaryLeft_ = false;
+};
+
+// Runs of media that install no package.
+class SetupWithoutPackagesOnWindows : public SilentRunOnWindows {
+ protected:
+  SetupWithoutPackagesOnWindows() : SilentRunOnWindows(false) {}
 };
 
 TEST_F(SilentRunOnWindows, InstallsTheMissingPrerequisiteSkipsThePresentOneAndStartsTheProductQuietly) {
@@ -268,6 +305,106 @@ TEST_F(SilentRunOnWindows, ASecondCopyEndsWithAlreadyRunning) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), "INFO: (ExitInstance) Setup is ending with exit code 1618 (another copy of setup is running).");
   EXPECT_FALSE(IsInstalled(silent_run::kProduct.productCode));
+}
+
+// A log viewer keeps the log open for the whole run (opened for reading, sharing
+// reading and writing): every line still reaches the log, the closing one included.
+// The log's name holds the start time, so the viewer holds every name of the coming
+// half minute.
+TEST_F(SetupWithoutPackagesOnWindows, AReaderHoldingTheLogOpenLosesNoLine) {
+  Medium(L"LogReader.exe", "", L"");
+  os::SystemTime now = os::System().GetLocalTime();
+  std::vector<std::unique_ptr<os::IOpenFile>> viewers;
+  for (int second = 0; second < 30; ++second) {
+    Text log = temp_ + LogName(L"LogReader", Later(now, second));
+    WriteFile(log, "\xFF\xFE");
+    viewers.push_back(os::Files().OpenForReading(log));
+    ASSERT_TRUE(viewers.back());
+  }
+  std::vector<std::string> log = RunSilently(L"LogReader.exe");
+  viewers.clear();
+  for (int second = 0; second < 30; ++second) os::Files().DeleteFile(temp_ + LogName(L"LogReader", Later(now, second)));
+  EXPECT_EQ(exitCode_, 0u);
+  ASSERT_FALSE(log.empty()) << "the log was written while held";
+  EXPECT_EQ(log.front().rfind("INFO: (InitInstance) Initializing LogReader application log", 0), 0u) << log.front();
+  EXPECT_EQ(log.back(), "INFO: (ExitInstance) Setup is ending with exit code 0 (the run finished).");
+}
+
+// Two copies started together, 40 times: exactly one runs each time and the other
+// refuses with 1618, and no log holds two runs. The copy that runs waits in its
+// prerequisite's installer until the other copy has ended, so the two always overlap.
+TEST_F(SetupWithoutPackagesOnWindows, OfTwoCopiesStartedTogetherExactlyOneRunsAndEachHasItsOwnLog) {
+  const Text gate = medium_ + L"\\gate.txt";
+  ASSERT_TRUE(os::Files().CopyFile(kFixtures + L"\\recorder.exe", medium_ + L"\\prerequisites\\waiter.exe", false));
+  Medium(L"Pair.exe",
+         "<Prerequisite><Name>Ruvuvara Gate</Name><SearchMechanism>FILEVERSIONCHECK</SearchMechanism>"
+         "<FilePath>" + os::sim::ToUtf8(medium_) + "\\never-there.dll</FilePath><Installers><Installer>"
+         "<Path>waiter.exe</Path></Installer></Installers><CommandArguments><Silent>\"" +
+             os::sim::ToUtf8(medium_) + "\\waited.txt\" 0</Silent></CommandArguments></Prerequisite>",
+         L"");
+  std::vector<Text> environment = os::Processes().GetEnvironmentStrings();
+  environment.push_back(L"RECORDER_WAIT_FOR=" + gate);
+  os::ProcessStart start;
+  start.applicationName = medium_ + L"\\Pair.exe";
+  start.commandLine = L"\"" + medium_ + L"\\Pair.exe\" /s";
+  start.environment = environment;
+  start.creationFlags = os::kCreateUnicodeEnvironment;
+  for (int pair = 1; pair <= 40; ++pair) {
+    SCOPED_TRACE("pair " + std::to_string(pair));
+    os::Files().DeleteFile(gate);
+    auto first = os::Processes().Start(start);
+    auto second = os::Processes().Start(start);
+    ASSERT_TRUE(first && second);
+    // One copy ends first, then the gate opens for the other (after a generous bound
+    // also when neither ends, so that a fault fails on the outcomes below).
+    for (int slice = 0; slice < 1200; ++slice) {
+      if (first->Wait(25) == os::WaitResult::Signaled || second->Wait(25) == os::WaitResult::Signaled) break;
+    }
+    WriteFile(gate, "open");
+    ASSERT_EQ(first->Wait(120000), os::WaitResult::Signaled);
+    ASSERT_EQ(second->Wait(120000), os::WaitResult::Signaled);
+    std::uint32_t codes[] = {first->ExitCode().value_or(kNoExitCode), second->ExitCode().value_or(kNoExitCode)};
+    EXPECT_EQ((codes[0] == 1618) + (codes[1] == 1618), 1) << codes[0] << " and " << codes[1];
+
+    std::size_t logs = 0;
+    for (const auto& found : os::Files().Find(temp_ + L"Pair_*.log")) {
+      auto bytes = os::Files().ReadAll(temp_ + found.name);
+      os::Files().DeleteFile(temp_ + found.name);
+      ASSERT_TRUE(bytes);
+      std::string text(bytes->begin(), bytes->end());
+      const std::string kStart("I\0n\0i\0t\0i\0a\0l\0i\0z\0i\0n\0g\0", 24);
+      EXPECT_EQ(text.find(kStart), text.rfind(kStart)) << "one run in " << os::sim::ToUtf8(found.name);
+      ++logs;
+    }
+    EXPECT_EQ(logs, 2u) << "each copy wrote a log of its own";
+  }
+  os::Files().DeleteFile(gate);
+}
+
+// An installer path on a drive's current folder ("C:name.exe") is taken from that
+// drive's root, not joined to setup's folder.
+TEST_F(SetupWithoutPackagesOnWindows, ADriveRelativeInstallerPathIsTakenFromTheDrivesRoot) {
+  const Text name = L"ruvuvara-drive-relative-" + std::to_wstring(os::System().GetTickCount()) + L".exe";
+  const Text atRoot = L"C:\\" + name;
+  ASSERT_TRUE(os::Files().CopyFile(kFixtures + L"\\recorder.exe", atRoot, false));
+  const Text record = medium_ + L"\\drive-relative.txt";
+  Medium(L"DriveRelative.exe",
+         "<Prerequisite><Name>Ruvuvara Drive Relative</Name><SearchMechanism>FILEVERSIONCHECK</SearchMechanism>"
+         "<FilePath>" + os::sim::ToUtf8(medium_) + "\\never-there.dll</FilePath><Installers><Installer>"
+         "<Path>C:" + os::sim::ToUtf8(name) + "</Path></Installer></Installers></Prerequisite>",
+         L"");
+  // A file found where its path names it gets no arguments: the record's name travels
+  // in the environment.
+  os::Processes().SetEnvironmentVariable(L"RUVUVARA_RECORD_FILE", record);
+  RunSilently(L"DriveRelative.exe");
+  os::Processes().SetEnvironmentVariable(L"RUVUVARA_RECORD_FILE", std::nullopt);
+  auto recorded = os::Files().ReadAll(record);
+  os::Files().DeleteFile(atRoot);
+  std::string story;
+  for (const auto& line : story_) story += line + "\n";
+  ASSERT_TRUE(recorded) << "the installer at the drive's root ran:\n" << story;
+  std::string text(recorded->begin(), recorded->end());
+  EXPECT_EQ(text.substr(0, text.find('\n')), "commandline=" + os::sim::ToUtf8(atRoot)) << text;
 }
 
 // A folder given on setup's command line, with a blank and with or without a trailing

@@ -64,15 +64,7 @@ InstallerCommand BuildInstallerCommand(const CXmlPrerequisiteInfo& info, const C
   // A relative path names a file of the medium: it is taken from setup's own folder,
   // never from the working folder, which is wherever the user happened to start setup
   // and may hold a planted file of the same name.
-  const os::Text setupFolder = GetSetupDirectory();
-  bool fromCurrentRoot = !expanded.empty() && (expanded[0] == L'\\' || expanded[0] == L'/') &&
-                         !(expanded.size() > 1 && (expanded[1] == L'\\' || expanded[1] == L'/'));
-  if (IsRelativePath(expanded)) {
-    expanded = setupFolder + expanded;
-  } else if (fromCurrentRoot && setupFolder.size() >= 2 && setupFolder[1] == L':') {
-    // A path from the root of the current drive: the root of setup's drive.
-    expanded = setupFolder.substr(0, 2) + expanded;
-  }
+  expanded = PathOnMedium(expanded, GetSetupDirectory());
   bool located = !FileExists(expanded);
   if (!located) {
     command.path = expanded;

@@ -143,6 +143,23 @@ TEST(InstallerChoice, TheFirstFittingEntryIsRunWithTheCommandItsTypeAndPlaceCall
               m.WithInstaller(L"D:\\Tools\\tool.exe");
             }),
        Mode::Interactive, {L"C:\\Tools\\tool.exe"}, L"C:\\Tools"},
+      {"a path from the root is taken on setup's share, not the working folder's drive",
+       also(entries({Installer(L"\\Tools\\tool.exe")}),
+            [](CXmlPrerequisiteInfo&, MediaMachine& m) {
+              m.WithShare(L"\\\\server\\share", m.HostPath(L"C:\\") / "share");
+              m.WithModulePath(L"\\\\server\\share\\Media\\Setup.exe");
+              m.WithFile(L"\\\\server\\share\\Media\\Setup.exe");
+              m.WithInstaller(L"\\\\server\\share\\Tools\\tool.exe");
+              m.currentFolder = L"C:\\Users\\Me";
+            }),
+       Mode::Interactive, {L"\\\\server\\share\\Tools\\tool.exe"}, L"\\\\server\\share\\Tools"},
+      {"a path on a drive's current folder is not joined to setup's folder",
+       also(entries({Installer(L"C:tool.exe")}),
+            [](CXmlPrerequisiteInfo&, MediaMachine& m) {
+              m.currentFolder = L"C:\\Tools";
+              m.WithInstaller(L"C:\\tool.exe");
+            }),
+       Mode::Interactive, {L"C:\\tool.exe"}, L"C:\\"},
       {"a path without extension is refused", entries({Installer(L"sample\\setup")}), Mode::Interactive, {}, L"",
        L"File is invalid for the prerequisite Sample Runtime"},
   };

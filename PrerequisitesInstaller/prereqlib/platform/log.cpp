@@ -32,13 +32,34 @@ std::vector<std::uint8_t> EncodeTextModeUtf16(const os::Text& text) {
   return bytes;
 }
 
+namespace {
+
+// Another writer holds the file only for its own line: a few short tries outlast it.
+constexpr int kOpenAttempts = 4;
+constexpr std::uint32_t kRetryMilliseconds = 20;
+
+std::unique_ptr<os::IOpenFile> OpenLogFile(const wchar_t* path) {
+  for (int attempt = 1;; ++attempt) {
+    auto file = os::Files().OpenForAppend(path);
+    if (file || attempt == kOpenAttempts) return file;
+    os::System().Sleep(kRetryMilliseconds);
+  }
+}
+
+}  // namespace
+
 void WriteLog(const wchar_t* logFilePath, const wchar_t* level, const wchar_t* origin, const wchar_t* message) {
   if (logFilePath == nullptr || message == nullptr || *logFilePath == L'\0') return;
-  auto file = os::Files().OpenForAppend(logFilePath);
-  if (!file) return;
+  os::Text line = FormatLogLine(os::System().GetLocalTime(), level, origin, message);
+  auto file = OpenLogFile(logFilePath);
+  if (!file) {
+    // Not lost silently: a debugger or a trace tool still sees it.
+    os::System().OutputDebugString(line);
+    return;
+  }
   std::vector<std::uint8_t> bytes;
   if (file->Size() == 0) bytes = {0xFF, 0xFE};
-  auto line = EncodeTextModeUtf16(FormatLogLine(os::System().GetLocalTime(), level, origin, message));
-  bytes.insert(bytes.end(), line.begin(), line.end());
+  auto encoded = EncodeTextModeUtf16(line);
+  bytes.insert(bytes.end(), encoded.begin(), encoded.end());
   file->Append(bytes);
 }

@@ -6,7 +6,8 @@
 
 // Appends "[MM/DD/YY HH:MM:SS] level: (origin) message" and a line break. Absent
 // (null) level or origin read "N/A"; an absent path or message writes nothing.
-// Failures only cost the line.
+// Readers of the file keep it open undisturbed; while another writer has it, the open
+// is tried a few times more, then the line goes to the debugger output instead.
 void WriteLog(const wchar_t* logFilePath, const wchar_t* level, const wchar_t* origin, const wchar_t* message);
 
 // The line as WriteLog stores it, before encoding.

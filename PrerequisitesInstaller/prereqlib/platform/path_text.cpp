@@ -1,5 +1,11 @@
 #include "prereqlib/platform/path_text.h"
 
+namespace {
+
+bool IsSlash(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+}  // namespace
+
 SplitPathParts SplitPath(const os::Text& path) {
   SplitPathParts parts;
   os::Text rest = path;
@@ -39,9 +45,8 @@ os::Text UnquoteSpaces(const os::Text& path) {
 }
 
 bool IsRelativePath(const os::Text& path) {
-  auto slash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-  if (!path.empty() && slash(path[0])) return false;
-  return !(path.size() >= 3 && path[1] == L':' && slash(path[2]));
+  if (!path.empty() && IsSlash(path[0])) return false;
+  return !(path.size() >= 3 && path[1] == L':' && IsSlash(path[2]));
 }
 
 os::Text RemoveFileSpec(const os::Text& path) {
@@ -51,4 +56,33 @@ os::Text RemoveFileSpec(const os::Text& path) {
   bool rootSlash = (slash == 2 && path[1] == L':') || slash == 0;
   if (slash == 1 && path[0] == L'\\') return path.substr(0, 2);
   return path.substr(0, rootSlash ? slash + 1 : slash);
+}
+
+namespace {
+
+// "C:" of "C:\\Media\\", "\\\\server\\share" of "\\\\server\\share\\Medium\\"; empty when
+// the folder has neither.
+os::Text RootOf(const os::Text& folder) {
+  if (folder.size() >= 2 && folder[1] == L':') return folder.substr(0, 2);
+  if (folder.size() < 3 || !IsSlash(folder[0]) || !IsSlash(folder[1])) return {};
+  std::size_t server = folder.find_first_of(L"\\/", 2);
+  if (server == os::Text::npos) return folder;
+  std::size_t share = folder.find_first_of(L"\\/", server + 1);
+  return folder.substr(0, share);
+}
+
+}  // namespace
+
+os::Text PathOnMedium(const os::Text& path, const os::Text& setupFolder) {
+  bool onDrive = path.size() >= 2 && path[1] == L':';
+  if (onDrive && !(path.size() >= 3 && IsSlash(path[2]))) {
+    // "C:x.exe" names the current folder of drive C, which is the working folder when
+    // that lies on C; read it as Windows does for a drive with no current folder: from
+    // the drive's root.
+    return path.substr(0, 2) + L"\\" + path.substr(2);
+  }
+  if (IsRelativePath(path)) return setupFolder + path;
+  bool fromCurrentRoot = !path.empty() && IsSlash(path[0]) && !(path.size() > 1 && IsSlash(path[1]));
+  if (fromCurrentRoot) return RootOf(setupFolder) + path;
+  return path;
 }

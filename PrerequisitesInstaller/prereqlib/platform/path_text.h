@@ -23,3 +23,10 @@ os::Text RemoveFileSpec(const os::Text& path);
 // which names the current folder of drive C): true unless it begins with a drive and
 // a backslash, or with a backslash (a UNC path or the current drive's root).
 bool IsRelativePath(const os::Text& path);
+
+// A path of the installation medium read against setup's folder (`setupFolder`, with
+// its trailing backslash), never against the working folder: a relative path is joined
+// to the folder, a path from the root ("\\Tools\\x.exe") starts at the root of the
+// folder's drive or share, and a path on a drive's current folder ("C:x.exe") at that
+// drive's root.
+os::Text PathOnMedium(const os::Text& path, const os::Text& setupFolder);

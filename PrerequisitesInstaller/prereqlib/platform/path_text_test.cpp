@@ -98,4 +98,30 @@ TEST(PathText, IsRelativePath) {
   for (const auto& [path, relative] : cases) EXPECT_EQ(IsRelativePath(path), relative) << os::sim::ToUtf8(path);
 }
 
+// A path of the medium is read against setup's folder, never against the working
+// folder or the working folder's drive.
+TEST(PathText, PathOnTheMedium) {
+  using os::Text;
+  const Text kLocal = L"C:\\Media\\";
+  const Text kShare = L"\\\\server\\share\\Medium\\";
+  struct Case {
+    Text path, setupFolder, expected;
+  } cases[] = {
+      {L"sample\\x.exe", kLocal, L"C:\\Media\\sample\\x.exe"},
+      {L"..\\x.exe", kShare, L"\\\\server\\share\\Medium\\..\\x.exe"},
+      {L"\\Tools\\x.exe", kLocal, L"C:\\Tools\\x.exe"},
+      {L"\\Tools\\x.exe", kShare, L"\\\\server\\share\\Tools\\x.exe"},
+      {L"/Tools/x.exe", L"\\\\server\\share\\", L"\\\\server\\share/Tools/x.exe"},
+      {L"C:x.exe", kLocal, L"C:\\x.exe"},
+      {L"d:tools\\x.exe", kShare, L"d:\\tools\\x.exe"},
+      {L"C:\\Tools\\x.exe", kShare, L"C:\\Tools\\x.exe"},
+      {L"\\\\other\\s\\x.exe", kLocal, L"\\\\other\\s\\x.exe"},
+      {L"x.exe", L"", L"x.exe"},
+      {L"\\x.exe", L"", L"\\x.exe"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PathOnMedium(c.path, c.setupFolder), c.expected) << os::sim::ToUtf8(c.path + L" in " + c.setupFolder);
+  }
+}
+
 }  // namespace
