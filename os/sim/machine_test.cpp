@@ -162,6 +162,20 @@ TEST(SimEnvironment, FollowsTheMachinesFoldersMakesThemAndKeepsWhatWasSetOtherwi
   EXPECT_EQ(variables[L"ProgramFiles"], L"C:\\Program Files");
 }
 
+TEST(SimEnvironment, AProfilesOwnVariablesOverrideWindowsOnesAfterItsFoldersAreTaken) {
+  auto m = os::sim::MachineFromJson(
+      {{"windows", "xp-sp3"}, {"tempPath", "C:\\Work\\Temp\\"}, {"windowsFolder", "C:\\WINDOWS"},
+       {"environment", {{"USERNAME", "tester"}, {"TMP", "C:\\Other"}}}},
+      ".");
+  auto variables = Variables(*m);
+  EXPECT_EQ(variables[L"TEMP"], L"C:\\Work\\Temp");
+  EXPECT_EQ(variables[L"TMP"], L"C:\\Other");
+  EXPECT_EQ(variables[L"USERNAME"], L"tester");
+  EXPECT_EQ(variables[L"windir"], L"C:\\WINDOWS");
+  EXPECT_EQ(variables[L"APPDATA"], L"C:\\Documents and Settings\\Administrator\\Application Data");
+  EXPECT_FALSE(m->hasSysnative);
+}
+
 TEST(SimProcesses, ProgramsRunForTheirTimeDeliverTheirEventsAndApplyTheirEffects) {
   Machine m;
   os::sim::Program installer;
