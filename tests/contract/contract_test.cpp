@@ -303,6 +303,10 @@ TEST_F(Contract, FoldersAndDrivesOfTheSystem) {
 
   std::uintptr_t token = 0;
   EXPECT_EQ(files.DisableRedirection(token), std::optional<bool>(false)) << "a 64-bit process has none";
+  // Sysnative is an alias for 32-bit processes only: a 64-bit one finds no such folder.
+  EXPECT_TRUE(files.GetAttributes(system).attributes.has_value());
+  EXPECT_FALSE(files.GetAttributes(files.GetWindowsDirectory() + L"\\Sysnative").attributes.has_value());
+  EXPECT_FALSE(files.GetAttributes(files.GetWindowsDirectory() + L"\\Sysnative\\msiexec.exe").attributes.has_value());
 }
 
 // The recording program in a folder whose name holds a blank, started the way the
