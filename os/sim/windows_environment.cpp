@@ -28,50 +28,17 @@ const Text kFolderVariables[] = {L"ALLUSERSPROFILE", L"APPDATA",  L"CommonProgra
                                  L"CommonProgramW6432", L"LOCALAPPDATA", L"ProgramData", L"ProgramFiles",
                                  L"ProgramFiles(x86)", L"ProgramW6432", L"PUBLIC", L"TEMP", L"USERPROFILE"};
 
-}  // namespace
+using Variables = std::vector<std::pair<Text, Text>>;
 
-std::vector<Text> WindowsEnvironment(const Machine& m) {
-  const Text windows = m.windowsFolder;
-  const Text drive = windows.substr(0, 2);
+bool SevenOrLater(const OsVersion& v) { return v.major > 6 || (v.major == 6 && v.minor >= 1); }
+
+// The user's and all users' folders: under "Documents and Settings" before Vista, under
+// "Users" and "ProgramData" from Vista on.
+void AddProfileFolders(Variables& variables, const Machine& m, const Text& drive) {
   const bool vistaOrLater = m.version.major >= 6;
-  const bool is64BitSystem = m.nativeArchitecture != kArchitectureIntel;
-  // Windows 7 and Server 2008 R2 added the variables that name the 64-bit folders to
-  // every process.
-  const bool sevenOrLater = m.version.major > 6 || (m.version.major == 6 && m.version.minor >= 1);
-  const bool hasW6432 = is64BitSystem && sevenOrLater;
   const Text profiles = drive + (vistaOrLater ? L"\\Users" : L"\\Documents and Settings");
   const Text profile = profiles + L"\\" + m.userName;
-  const Text programFiles = drive + L"\\Program Files";
-  const Text programFilesX86 = drive + L"\\Program Files (x86)";
-  const Text seenProgramFiles = m.IsWow64() ? programFilesX86 : programFiles;
-  Text temp = m.tempPath;
-  if (temp.size() > 3 && temp.back() == L'\\') temp.pop_back();
-  Text path = windows + L"\\system32;" + windows + L";" + windows + L"\\System32\\Wbem";
-  if (sevenOrLater) {
-    path += L";" + windows + L"\\System32\\WindowsPowerShell\\v1.0\\";
-  }
-
-  std::vector<std::pair<Text, Text>> variables = {
-      {L"ComSpec", windows + L"\\system32\\cmd.exe"},
-      {L"CommonProgramFiles", seenProgramFiles + L"\\Common Files"},
-      {L"COMPUTERNAME", m.computerName},
-      {L"HOMEDRIVE", drive},
-      {L"HOMEPATH", profile.substr(2)},
-      {L"NUMBER_OF_PROCESSORS", std::to_wstring(m.processors)},
-      {L"OS", L"Windows_NT"},
-      {L"Path", path},
-      {L"PATHEXT", vistaOrLater ? L".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC"
-                                : L".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH"},
-      {L"PROCESSOR_ARCHITECTURE", m.IsWow64() || !is64BitSystem ? L"x86" : ArchitectureName(m.nativeArchitecture)},
-      {L"ProgramFiles", seenProgramFiles},
-      {L"SystemDrive", drive},
-      {L"SystemRoot", windows},
-      {L"TEMP", temp},
-      {L"TMP", temp},
-      {L"USERNAME", m.userName},
-      {L"USERPROFILE", profile},
-      {L"windir", windows},
-  };
+  variables.insert(variables.end(), {{L"HOMEDRIVE", drive}, {L"HOMEPATH", profile.substr(2)}, {L"USERPROFILE", profile}});
   if (vistaOrLater) {
     variables.insert(variables.end(), {{L"ALLUSERSPROFILE", drive + L"\\ProgramData"},
                                        {L"APPDATA", profile + L"\\AppData\\Roaming"},
@@ -82,14 +49,56 @@ std::vector<Text> WindowsEnvironment(const Machine& m) {
     variables.insert(variables.end(), {{L"ALLUSERSPROFILE", profiles + L"\\All Users"},
                                        {L"APPDATA", profile + L"\\Application Data"}});
   }
+}
+
+// The program folders as the process sees them: a 32-bit process under WOW64 is given
+// the 32-bit ones. Windows 7 and Server 2008 R2 added the names of the 64-bit folders
+// to every process.
+void AddProgramFolders(Variables& variables, const Machine& m, const Text& drive) {
+  const bool is64BitSystem = m.nativeArchitecture != kArchitectureIntel;
+  const Text programFiles = drive + L"\\Program Files";
+  const Text programFilesX86 = drive + L"\\Program Files (x86)";
+  const Text seen = m.IsWow64() ? programFilesX86 : programFiles;
+  variables.insert(variables.end(), {{L"CommonProgramFiles", seen + L"\\Common Files"}, {L"ProgramFiles", seen}});
   if (is64BitSystem) {
     variables.insert(variables.end(), {{L"CommonProgramFiles(x86)", programFilesX86 + L"\\Common Files"},
                                        {L"ProgramFiles(x86)", programFilesX86}});
   }
-  if (hasW6432) {
+  if (is64BitSystem && SevenOrLater(m.version)) {
     variables.insert(variables.end(), {{L"CommonProgramW6432", programFiles + L"\\Common Files"},
                                        {L"ProgramW6432", programFiles}});
   }
+}
+
+}  // namespace
+
+std::vector<Text> WindowsEnvironment(const Machine& m) {
+  const Text windows = m.windowsFolder;
+  const Text drive = windows.substr(0, 2);
+  const bool is64BitSystem = m.nativeArchitecture != kArchitectureIntel;
+  Text temp = m.tempPath;
+  if (temp.size() > 3 && temp.back() == L'\\') temp.pop_back();
+  Text path = windows + L"\\system32;" + windows + L";" + windows + L"\\System32\\Wbem";
+  if (SevenOrLater(m.version)) path += L";" + windows + L"\\System32\\WindowsPowerShell\\v1.0\\";
+
+  Variables variables = {
+      {L"ComSpec", windows + L"\\system32\\cmd.exe"},
+      {L"COMPUTERNAME", m.computerName},
+      {L"NUMBER_OF_PROCESSORS", std::to_wstring(m.processors)},
+      {L"OS", L"Windows_NT"},
+      {L"Path", path},
+      {L"PATHEXT", m.version.major >= 6 ? L".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC"
+                                        : L".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH"},
+      {L"PROCESSOR_ARCHITECTURE", m.IsWow64() || !is64BitSystem ? L"x86" : ArchitectureName(m.nativeArchitecture)},
+      {L"SystemDrive", drive},
+      {L"SystemRoot", windows},
+      {L"TEMP", temp},
+      {L"TMP", temp},
+      {L"USERNAME", m.userName},
+      {L"windir", windows},
+  };
+  AddProfileFolders(variables, m, drive);
+  AddProgramFolders(variables, m, drive);
   if (m.IsWow64()) variables.push_back({L"PROCESSOR_ARCHITEW6432", ArchitectureName(m.nativeArchitecture)});
 
   std::sort(variables.begin(), variables.end(), [](const auto& a, const auto& b) { return Lower(a.first) < Lower(b.first); });
