@@ -44,6 +44,7 @@ struct StartedCommand {
 struct MachineRun {
   std::string id;     // "7-sp1-x64", or the profile file's name
   std::string title;  // "Windows 7 SP1 x64"
+  std::string group;  // the systems it is listed with (MachineProfile::group)
   bool ran = false;   // false: the run could not be made (see `problem`)
   std::string problem;
   std::int64_t exitCode = -1;

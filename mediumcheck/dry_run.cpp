@@ -90,11 +90,30 @@ std::string MediumPath(const fs::path& relative) {
 
 bool HasExtension(const fs::path& file, const char* extension) { return Lowered(file.extension().string()) == extension; }
 
+// The host folder of a folder of drive C:, such as "C:\\Users\\Administrator\\".
+fs::path HostFolderOnC(const fs::path& hostC, const std::string& windowsPath) {
+  fs::path host = hostC;
+  std::string rest = windowsPath.substr(2);
+  for (std::size_t start = 0; start < rest.size();) {
+    std::size_t end = rest.find('\\', start);
+    if (end == std::string::npos) end = rest.size();
+    const std::string name = rest.substr(start, end - start);
+    if (!name.empty() && name != "." && name != "..") host /= name;
+    start = end + 1;
+  }
+  return host;
+}
+
 json ProfileFor(const MachineProfile& machine, const fs::path& hostC, const fs::path& mirror) {
   json profile = machine.profile;
   profile["drives"] = {{"C", hostC.string()}};
-  profile["tempPath"] = "C:\\Temp\\";
-  profile["windowsFolder"] = "C:\\Windows";
+  // The machine's own temporary and Windows folders stay when they lie on C:, the one
+  // drive a dry run has.
+  for (auto [member, fallback] : {std::pair<const char*, const char*>{"tempPath", "C:\\Temp\\"},
+                                  std::pair<const char*, const char*>{"windowsFolder", "C:\\Windows"}}) {
+    const json& given = profile.contains(member) ? profile[member] : json();
+    if (!given.is_string() || Lowered(given.get<std::string>()).rfind("c:\\", 0) != 0) profile[member] = fallback;
+  }
   profile["modulePath"] = std::string(kMediumFolder) + "Setup.exe";
   profile["currentFolder"] = std::string(kMediumFolder).substr(0, std::string(kMediumFolder).size() - 1);
   if (!profile.contains("localTime")) profile["localTime"] = "2011-07-14T09:03:27";
@@ -438,6 +457,7 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
   MachineRun run;
   run.id = machine.id;
   run.title = machine.title;
+  run.group = machine.group;
   // A work folder of a name nobody can have chosen in advance.
   std::string pattern = (fs::temp_directory_path() / "medium-check-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
@@ -447,9 +467,6 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
   const fs::path work = pattern;
   try {
     fs::path hostC = work / "C";
-    fs::create_directories(hostC / "Temp");
-    fs::create_directories(hostC / "Windows" / "System32");
-    fs::create_directories(hostC / "Windows" / "SysWOW64");
     fs::path mirror = hostC / "Medium";
     // A share of the profile that lies in the medium would let the run write there.
     if (machine.profile.contains("shares") && machine.profile["shares"].is_object()) {
@@ -472,13 +489,19 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
     std::set<std::pair<dev_t, ino_t>> entered;
     MirrorTree(settings.medium, mirror, work, ProfileWritesFiles(machine.profile), entered);
     if (!fs::exists(mirror / "Setup.exe")) std::ofstream(mirror / "Setup.exe") << "";
-    std::ofstream(work / "machine.json") << ProfileFor(machine, hostC, mirror).dump(2);
+    const json profile = ProfileFor(machine, hostC, mirror);
+    const fs::path hostTemp = HostFolderOnC(hostC, profile["tempPath"].get<std::string>());
+    const fs::path hostWindows = HostFolderOnC(hostC, profile["windowsFolder"].get<std::string>());
+    fs::create_directories(hostTemp);
+    fs::create_directories(hostWindows / "System32");
+    fs::create_directories(hostWindows / "SysWOW64");
+    std::ofstream(work / "machine.json") << profile.dump(2);
     std::vector<std::string> arguments = {"/s"};
     arguments.insert(arguments.end(), settings.arguments.begin(), settings.arguments.end());
     int status = RunSetupProgram(settings.setupProgram, arguments, work / "machine.json", work / "journal.jsonl",
                                  work / "output.txt");
     RunRecords records;
-    for (const auto& entry : fs::directory_iterator(hostC / "Temp")) {
+    for (const auto& entry : fs::directory_iterator(hostTemp)) {
       const std::string name = entry.path().filename().string();
       if (name.rfind("Setup_", 0) == 0 && HasExtension(entry.path(), ".log")) {
         auto entries = LogEntries(entry.path());

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "os/sim/machine.h"
+
 using nlohmann::json;
 namespace fs = std::filesystem;
 
@@ -17,6 +19,17 @@ struct Shipped {
   std::vector<std::pair<std::string, json>> frameworks;  // NDP sub-key -> values
 };
 
+// One freshly installed system: where it is listed, what it is, what it ships.
+struct FreshSystem {
+  const char* id;
+  const char* title;
+  const char* group;
+  json windows;  // the release as setup sees it
+  const char* architecture;
+  Shipped shipped;
+  const std::vector<std::string>& privileges;  // an elevated administrator's token
+};
+
 void AddValues(json& registry, bool is64Bit, const std::string& key, const json& values) {
   if (is64Bit) {
     registry.push_back({{"key", key}, {"view", "64"}, {"values", values}});
@@ -26,34 +39,90 @@ void AddValues(json& registry, bool is64Bit, const std::string& key, const json&
   }
 }
 
-void AddSystemFile(json& files, bool is64Bit, const std::string& name, const std::string& version) {
+void AddSystemFile(json& files, const std::string& windows, bool is64Bit, const std::string& name,
+                   const std::string& version) {
   json file = version.empty() ? json::object() : json{{"version", version}};
-  files["C:\\Windows\\System32\\" + name] = file;
-  if (is64Bit) files["C:\\Windows\\SysWOW64\\" + name] = file;
+  files[windows + "\\System32\\" + name] = file;
+  if (is64Bit) files[windows + "\\SysWOW64\\" + name] = file;
 }
 
-MachineProfile Fresh(const std::string& id, const std::string& title, const json& windows,
-                     const std::string& architecture, const Shipped& shipped) {
-  const bool is64Bit = architecture != "x86";
-  json profile = {{"windows", windows}, {"architecture", architecture}, {"process", "32-bit"},
-                  {"languages", {{"system", 1033}, {"user", 1033}}}};
+// The release record setup is given: Setup.exe's manifest names no system newer than
+// Windows 7, so Windows 8.1 and later tell it 6.2.9200, as Windows 8 does.
+json AsSetupSeesIt(const std::string& release) {
+  const os::OsVersion real = os::sim::WindowsRelease(release);
+  if (real.major < 6 || (real.major == 6 && real.minor <= 2)) return release;
+  return {{"release", release}, {"major", 6}, {"minor", 2}, {"build", 9200}};
+}
+
+MachineProfile Fresh(const FreshSystem& system) {
+  const Shipped& shipped = system.shipped;
+  const bool is64Bit = std::string(system.architecture) != "x86";
+  const std::string release = system.windows.is_string() ? system.windows.get<std::string>()
+                                                          : system.windows.value("release", std::string());
+  const bool nt5 = os::sim::WindowsRelease(release).major < 6;
+  // XP and Server 2003 install into C:\WINDOWS and keep profiles in "Documents and
+  // Settings"; Vista and later use C:\Windows and C:\Users.
+  const std::string windows = nt5 ? "C:\\WINDOWS" : "C:\\Windows";
+  const std::string temp = nt5 ? "C:\\Documents and Settings\\Administrator\\Local Settings\\Temp\\"
+                               : "C:\\Users\\Administrator\\AppData\\Local\\Temp\\";
+  json profile = {{"windows", system.windows},
+                  {"architecture", system.architecture},
+                  {"process", "32-bit"},
+                  {"languages", {{"system", 1033}, {"user", 1033}}},
+                  {"windowsFolder", windows},
+                  {"tempPath", temp},
+                  {"privileges", system.privileges}};
   json registry = json::array();
   json files = json::object();
-  if (!shipped.msxml6.empty()) AddSystemFile(files, is64Bit, "msxml6.dll", shipped.msxml6);
-  AddSystemFile(files, is64Bit, "msi.dll", shipped.msi);
-  if (shipped.imagingComponent) AddSystemFile(files, is64Bit, "WindowsCodecs.dll", "");
+  if (!shipped.msxml6.empty()) AddSystemFile(files, windows, is64Bit, "msxml6.dll", shipped.msxml6);
+  AddSystemFile(files, windows, is64Bit, "msi.dll", shipped.msi);
+  if (shipped.imagingComponent) AddSystemFile(files, windows, is64Bit, "WindowsCodecs.dll", "");
   AddValues(registry, is64Bit, "HKLM\\SOFTWARE\\Microsoft\\DataAccess", {{"FullInstallVer", shipped.dataAccess}});
   for (const auto& [key, values] : shipped.frameworks) {
     AddValues(registry, is64Bit, "HKLM\\SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\" + key, values);
   }
+  // Every user has a Run key, where setup registers itself to resume after a restart.
+  registry.push_back({{"key", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"}});
   profile["registry"] = registry;
   profile["files"] = files;
-  return {id, title, profile};
+  return {system.id, system.title, system.group, profile};
 }
 
 const json kNet20 = {{"Install", 1}, {"SP", 2}, {"Version", "2.0.50727.4016"}};
 const json kNet30 = {{"Install", 1}, {"SP", 2}, {"Version", "3.0.30729.4037"}};
 const json kNet35 = {{"Install", 1}, {"SP", 1}, {"Version", "3.5.30729.5420"}};
+
+// .NET Framework 4.5 and later: the v4 keys of the release in the box, and the v4.0 key
+// that only says the old layout is gone. 3.5 is a feature that is off: no keys.
+std::vector<std::pair<std::string, json>> Net4(int release, const std::string& version) {
+  return {{"v4\\Client", {{"Install", 1}, {"Version", version}}},
+          {"v4\\Full", {{"Install", 1}, {"Release", release}, {"Version", version}}},
+          {"v4.0", {{"", "deprecated"}}}};
+}
+
+// The privileges an elevated administrator's token holds by default (Windows' user
+// rights of the Administrators group); docs/medium-check.md gives the sources.
+const std::vector<std::string> kNt5Administrator = {
+    "SeIncreaseQuotaPrivilege",        "SeSecurityPrivilege",          "SeTakeOwnershipPrivilege",
+    "SeLoadDriverPrivilege",           "SeSystemProfilePrivilege",     "SeSystemtimePrivilege",
+    "SeProfileSingleProcessPrivilege", "SeIncreaseBasePriorityPrivilege", "SeCreatePagefilePrivilege",
+    "SeBackupPrivilege",               "SeRestorePrivilege",           "SeShutdownPrivilege",
+    "SeDebugPrivilege",                "SeSystemEnvironmentPrivilege", "SeChangeNotifyPrivilege",
+    "SeRemoteShutdownPrivilege",       "SeUndockPrivilege",            "SeManageVolumePrivilege",
+    "SeImpersonatePrivilege",          "SeCreateGlobalPrivilege"};
+std::vector<std::string> With(std::vector<std::string> privileges, const std::vector<std::string>& more) {
+  privileges.insert(privileges.end(), more.begin(), more.end());
+  return privileges;
+}
+const std::vector<std::string> kNt6Administrator =
+    With(kNt5Administrator, {"SeIncreaseWorkingSetPrivilege", "SeTimeZonePrivilege", "SeCreateSymbolicLinkPrivilege"});
+// Windows 10 1709 and Server 2019 added the right to impersonate the session's user.
+const std::vector<std::string> kNt10Administrator = With(kNt6Administrator, {"SeDelegateSessionUserImpersonatePrivilege"});
+
+constexpr char kGroupNt5[] = "Windows XP and Server 2003 (5.1, 5.2)";
+constexpr char kGroupVista[] = "Windows Vista (6.0)";
+constexpr char kGroupSeven[] = "Windows 7 and Server 2008 R2 (6.1)";
+constexpr char kGroupLater[] = "Windows 8.1 to 11 and Server 2012 R2 to 2022 (setup is told 6.2)";
 
 }  // namespace
 
@@ -66,15 +135,35 @@ std::vector<MachineProfile> BuiltInMachines() {
                       {{"v2.0.50727", kNet20}, {"v3.0", kNet30}, {"v3.5", kNet35}}};
   // Server 2008 R2 carries .NET 3.5.1 as a feature that is off after installation.
   const Shipped server2008R2{"6.30.7601.17514", "5.0.7601.17514", "6.1.7601.17514", true, {}};
-  return {
-      Fresh("xp-sp3-x86", "Windows XP SP3 x86", "xp-sp3", "x86", xp),
-      Fresh("2003-sp2-x64", "Windows Server 2003 SP2 x64", "2003-sp2", "x64", server2003),
-      Fresh("vista-sp2-x86", "Windows Vista SP2 x86", "vista-sp2", "x86", vista),
-      Fresh("7-sp1-x86", "Windows 7 SP1 x86", "7-sp1", "x86", seven),
-      Fresh("7-sp1-x64", "Windows 7 SP1 x64", "7-sp1", "x64", seven),
-      Fresh("2008-r2-x64", "Windows Server 2008 R2 SP1 x64",
-            {{"release", "2008-r2"}, {"servicePackMajor", 1}, {"build", 7601}}, "x64", server2008R2),
+  // From Windows 8.1 on the data-access components keep the 8.1 value.
+  const std::string dac = "6.3.9600.16384";
+  const Shipped eightOne{"6.30.9600.16384", "5.0.9600.16384", dac, true, Net4(378675, "4.5.50938")};
+  const Shipped ten{"6.30.19041.1", "5.0.19041.1", dac, true, Net4(528372, "4.8.04084")};
+  const Shipped eleven{"6.30.22621.1", "5.0.22621.1", dac, true, Net4(533320, "4.8.09032")};
+  const Shipped server2016{"6.30.14393.0", "5.0.14393.0", dac, true, Net4(394802, "4.6.01586")};
+  const Shipped server2019{"6.30.17763.1", "5.0.17763.1", dac, true, Net4(461814, "4.7.03062")};
+  const Shipped server2022{"6.30.20348.1", "5.0.20348.1", dac, true, Net4(528449, "4.8.04161")};
+  const json server2008R2Sp1 = {{"release", "2008-r2"}, {"servicePackMajor", 1}, {"build", 7601}};
+  const FreshSystem systems[] = {
+      {"xp-sp3-x86", "Windows XP SP3 x86", kGroupNt5, "xp-sp3", "x86", xp, kNt5Administrator},
+      {"2003-sp2-x64", "Windows Server 2003 SP2 x64", kGroupNt5, "2003-sp2", "x64", server2003, kNt5Administrator},
+      {"vista-sp2-x86", "Windows Vista SP2 x86", kGroupVista, "vista-sp2", "x86", vista, kNt6Administrator},
+      {"7-sp1-x86", "Windows 7 SP1 x86", kGroupSeven, "7-sp1", "x86", seven, kNt6Administrator},
+      {"7-sp1-x64", "Windows 7 SP1 x64", kGroupSeven, "7-sp1", "x64", seven, kNt6Administrator},
+      {"2008-r2-x64", "Windows Server 2008 R2 SP1 x64", kGroupSeven, server2008R2Sp1, "x64", server2008R2,
+       kNt6Administrator},
+      {"8.1-x64", "Windows 8.1 x64", kGroupLater, AsSetupSeesIt("8.1"), "x64", eightOne, kNt6Administrator},
+      {"2012-r2-x64", "Windows Server 2012 R2 x64", kGroupLater, AsSetupSeesIt("2012-r2"), "x64", eightOne,
+       kNt6Administrator},
+      {"10-x64", "Windows 10 22H2 x64", kGroupLater, AsSetupSeesIt("10"), "x64", ten, kNt10Administrator},
+      {"11-x64", "Windows 11 23H2 x64", kGroupLater, AsSetupSeesIt("11"), "x64", eleven, kNt10Administrator},
+      {"2016-x64", "Windows Server 2016 x64", kGroupLater, AsSetupSeesIt("2016"), "x64", server2016, kNt6Administrator},
+      {"2019-x64", "Windows Server 2019 x64", kGroupLater, AsSetupSeesIt("2019"), "x64", server2019, kNt10Administrator},
+      {"2022-x64", "Windows Server 2022 x64", kGroupLater, AsSetupSeesIt("2022"), "x64", server2022, kNt10Administrator},
   };
+  std::vector<MachineProfile> machines;
+  for (const auto& system : systems) machines.push_back(Fresh(system));
+  return machines;
 }
 
 MachineProfile LoadMachineFile(const std::filesystem::path& file) {
@@ -102,5 +191,5 @@ MachineProfile LoadMachineFile(const std::filesystem::path& file) {
       if (folder.is_string()) folder = (fs::absolute(file).parent_path() / folder.get<std::string>()).string();
     }
   }
-  return {id, title, profile};
+  return {id, title, kOwnMachinesGroup, profile};
 }

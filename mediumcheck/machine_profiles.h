@@ -12,10 +12,14 @@
 // Where the medium lies on the simulated machines.
 inline constexpr char kMediumFolder[] = "C:\\Medium\\";
 
+// The report's group of a machine of the user's.
+inline constexpr char kOwnMachinesGroup[] = "Machines of your own";
+
 struct MachineProfile {
   std::string id;
   std::string title;
-  nlohmann::json profile;  // the simulated machine's profile, without drives and paths
+  std::string group;       // the systems it is listed with: "Windows 7 and Server 2008 R2 (6.1)"
+  nlohmann::json profile;  // the simulated machine's profile, without drives and the medium's paths
 };
 
 std::vector<MachineProfile> BuiltInMachines();

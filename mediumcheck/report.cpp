@@ -161,6 +161,11 @@ void MachineLines(std::ostringstream& out, const MachineRun& run, const char* bu
   }
 }
 
+// Machines are listed with the systems they are: a heading where another group begins.
+bool StartsGroup(const CheckResults& results, std::size_t i) {
+  return !results.runs[i].group.empty() && (i == 0 || results.runs[i - 1].group != results.runs[i].group);
+}
+
 }  // namespace
 
 bool CheckResults::HasErrors() const {
@@ -177,7 +182,9 @@ std::string TextReport(const CheckResults& results) {
   }
   for (const auto& line : results.hashesWritten) out << "  hash: " << line << "\n";
   if (!results.runs.empty()) out << "\nPrerequisites by machine\n" << Table(MatrixRows(results), false);
-  for (const auto& run : results.runs) {
+  for (std::size_t i = 0; i < results.runs.size(); ++i) {
+    const MachineRun& run = results.runs[i];
+    if (StartsGroup(results, i)) out << "\n== " << run.group << " ==\n";
     out << "\n" << run.title << " (" << run.id << ")\n";
     if (run.ran && !run.prerequisites.empty()) out << Table(MachineRows(run), false);
     MachineLines(out, run, "  ");
@@ -197,8 +204,10 @@ std::string MarkdownReport(const CheckResults& results) {
   }
   for (const auto& line : results.hashesWritten) out << "- hash: " << line << "\n";
   if (!results.runs.empty()) out << "\n## Prerequisites by machine\n\n" << Table(MatrixRows(results), true);
-  for (const auto& run : results.runs) {
-    out << "\n## " << run.title << " (`" << run.id << "`)\n\n";
+  for (std::size_t i = 0; i < results.runs.size(); ++i) {
+    const MachineRun& run = results.runs[i];
+    if (StartsGroup(results, i)) out << "\n## " << run.group << "\n";
+    out << "\n### " << run.title << " (`" << run.id << "`)\n\n";
     if (run.ran && !run.prerequisites.empty()) out << Table(MachineRows(run), true) << "\n";
     MachineLines(out, run, "- ");
   }
@@ -217,7 +226,7 @@ std::string JsonReport(const CheckResults& results) {
   report["hashesWritten"] = results.hashesWritten;
   report["machines"] = json::array();
   for (const auto& run : results.runs) {
-    json machine = {{"id", run.id}, {"title", run.title}, {"ran", run.ran}};
+    json machine = {{"id", run.id}, {"title", run.title}, {"group", run.group}, {"ran", run.ran}};
     if (!run.ran) machine["problem"] = run.problem;
     machine["exitCode"] = run.ran ? json(run.exitCode) : json(nullptr);
     machine["exitMeaning"] = run.exitMeaning;

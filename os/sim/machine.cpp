@@ -33,6 +33,15 @@ OsVersion WindowsRelease(const std::string& name) {
       {"7", 6, 1, 7600, 0, kProductWorkstation},
       {"7-sp1", 6, 1, 7601, 1, kProductWorkstation},
       {"2008-r2", 6, 1, 7600, 0, kProductServer},
+      {"8", 6, 2, 9200, 0, kProductWorkstation},
+      {"2012", 6, 2, 9200, 0, kProductServer},
+      {"8.1", 6, 3, 9600, 0, kProductWorkstation},
+      {"2012-r2", 6, 3, 9600, 0, kProductServer},
+      {"10", 10, 0, 19045, 0, kProductWorkstation},  // 22H2
+      {"2016", 10, 0, 14393, 0, kProductServer},
+      {"2019", 10, 0, 17763, 0, kProductServer},
+      {"2022", 10, 0, 20348, 0, kProductServer},
+      {"11", 10, 0, 22631, 0, kProductWorkstation},  // 23H2
   };
   for (const auto& r : kReleases) {
     if (name == r.name) {
@@ -79,8 +88,7 @@ Machine::Machine()
     std::filesystem::remove_all(ownedFolder_, ignored);
     throw;
   }
-  environment = {L"ComSpec=C:\\Windows\\system32\\cmd.exe", L"PATH=C:\\Windows\\system32;C:\\Windows",
-                 L"SystemRoot=C:\\Windows", L"TEMP=C:\\Temp", L"TMP=C:\\Temp"};
+  WithWindowsEnvironment();
   commandLine = L"\"" + modulePath + L"\"";
 }
 
@@ -125,13 +133,14 @@ Machine& Machine::WithVersion(const OsVersion& v) {
   bool beforeXpSp2 = v.major == 5 && v.minor == 1 && v.servicePackMajor < 2;
   hasIsWow64Process = !(before2000Sp || beforeXpSp2);
   hasGetNativeSystemInfo = !before2000Sp;
-  return *this;
+  hasSysnative = v.major >= 6;
+  return WithWindowsEnvironment();
 }
 
 Machine& Machine::WithArchitecture(std::uint16_t native, bool is64BitProcess) {
   nativeArchitecture = native;
   process64 = is64BitProcess;
-  return *this;
+  return WithWindowsEnvironment();
 }
 
 Machine& Machine::WithDrive(wchar_t letter, const std::filesystem::path& hostFolder, std::uint32_t type) {
@@ -322,9 +331,10 @@ std::filesystem::path Machine::HostPath(const Text& windowsPath) const {
   Text path = FullPath(windowsPath);
   if (IsWow64() && !fsRedirectionDisabled) {
     // A 32-bit process sees SysWOW64 where it names System32, and reaches the real
-    // System32 through the Sysnative alias.
+    // System32 through the Sysnative alias where the system has it.
     for (auto [from, to] : {std::pair<Text, Text>{L"\\System32", L"\\SysWOW64"},
                             std::pair<Text, Text>{L"\\Sysnative", L"\\System32"}}) {
+      if (from == L"\\Sysnative" && !hasSysnative) continue;
       Text prefix = windowsFolder + from;
       if (StartsWithIgnoreCase(path, prefix) && (path.size() == prefix.size() || path[prefix.size()] == L'\\')) {
         path = windowsFolder + to + path.substr(prefix.size());

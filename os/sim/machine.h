@@ -17,8 +17,16 @@
 namespace os::sim {
 
 // A Windows release as the version record reports it: "2000", "xp", "xp-sp2", "xp-sp3",
-// "xp-x64", "2003", "2003-sp2", "vista", "vista-sp2", "2008", "7", "7-sp1", "2008-r2".
+// "xp-x64", "2003", "2003-sp2", "vista", "vista-sp2", "2008", "7", "7-sp1", "2008-r2",
+// "8", "2012", "8.1", "2012-r2", "10", "2016", "2019", "2022", "11".
 OsVersion WindowsRelease(const std::string& name);
+
+class Machine;
+
+// The variables Windows sets in the environment of a process on `machine` (its version,
+// architecture, process kind, Windows, temporary and user folders), "NAME=value" in
+// Windows' order (by name, ignoring case).
+std::vector<Text> WindowsEnvironment(const Machine& machine);
 
 // The privilege names Windows knows; the first has the identifier 2, the next 3, ...
 std::vector<Text> WindowsPrivilegeNames();
@@ -69,7 +77,6 @@ struct ProcessExit {
   std::uint32_t exitCode = 0;
 };
 
-class Machine;
 using Effect = std::function<void(Machine&)>;
 
 // What a program does when it is started.
@@ -195,6 +202,10 @@ class Machine : public IPlatform {
   Machine& WithMessageBoxAnswers(std::vector<std::int32_t> answers);
   Machine& WithLocalTime(const SystemTime& time);
   Machine& WithEnvironment(const Text& name, const Text& value);
+  // Gives the environment the variables Windows sets for the machine as it is now (and
+  // makes the folders they name); variables set otherwise keep their values. The
+  // version and architecture builders call it, so the environment follows them.
+  Machine& WithWindowsEnvironment();
   Machine& WithModulePath(const Text& path);
   Machine& WithStringTable(std::map<std::uint32_t, Text> strings);
   // The access token holds privilege `name` (a name the system then knows).
@@ -261,6 +272,12 @@ class Machine : public IPlatform {
   Text windowsFolder = L"C:\\Windows";
   Text modulePath = L"C:\\Media\\Setup.exe";
   Text currentFolder;  // the process's current folder; empty: the program's folder
+  Text userName = L"Administrator";   // the logged-on user, whose profile folder holds its name
+  Text computerName = L"RUVUVARA-PC";
+  std::uint32_t processors = 2;
+  // Whether a 32-bit process reaches the native system folder through Sysnative (Vista
+  // and later; XP x64 and Server 2003 only with a hotfix).
+  bool hasSysnative = true;
   Text commandLine;
   std::vector<Text> environment;                 // NAME=value entries in order
   std::map<std::pair<Hive, Text>, RegistryKey> registry;  // (hive, lower-case path)
@@ -346,6 +363,7 @@ class Machine : public IPlatform {
   std::filesystem::path ownedFolder_;
   std::vector<nlohmann::json> journal_;
   std::filesystem::path journalFile_;
+  std::vector<Text> defaultEnvironment_;  // the Windows variables last given
 
   friend class SimRegistryAccess;
 };

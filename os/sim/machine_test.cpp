@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "os/sim/profile.h"
 #include "os/sim/text.h"
@@ -63,6 +65,115 @@ TEST(SimFiles, PathsIgnoreCaseAndTheSystemFolderIsRedirectedForWow64UntilSwitche
   m.WithWindows("2000");
   m.hasWow64FsRedirection = false;
   EXPECT_EQ(m.Files().DisableRedirection(token), std::nullopt);
+}
+
+TEST(SimFiles, SysnativeReachesTheNativeSystemFolderFromVistaOn) {
+  struct Case {
+    const char* release;
+    bool reached;
+  } cases[] = {{"xp-x64", false}, {"2003-sp2", false}, {"vista-sp2", true}, {"7-sp1", true}, {"2022", true}};
+  for (const auto& c : cases) {
+    Machine m;
+    m.WithWindows(c.release).WithArchitecture(os::kArchitectureAmd64);
+    m.fsRedirectionDisabled = true;
+    m.WithFile(L"C:\\Windows\\System32\\only64.dll");
+    m.fsRedirectionDisabled = false;
+    EXPECT_EQ(m.Files().GetAttributes(L"C:\\Windows\\Sysnative\\only64.dll").attributes.has_value(), c.reached)
+        << c.release;
+  }
+}
+
+// The variables of the environment, as a map of name to value.
+std::map<Text, Text> Variables(const Machine& m) {
+  std::map<Text, Text> variables;
+  for (const Text& entry : m.environment) variables[entry.substr(0, entry.find(L'='))] = entry.substr(entry.find(L'=') + 1);
+  return variables;
+}
+
+TEST(SimEnvironment, WindowsSetsTheFoldersOfItsVersionArchitectureAndProcessKind) {
+  struct Case {
+    const char* release;
+    std::uint16_t native;
+    bool process64;
+    std::map<Text, Text> expected;  // an empty value: the variable is not set
+  } cases[] = {
+      {"xp-sp3", os::kArchitectureIntel, false,
+       {{L"ALLUSERSPROFILE", L"C:\\Documents and Settings\\All Users"},
+        {L"APPDATA", L"C:\\Documents and Settings\\Administrator\\Application Data"},
+        {L"USERPROFILE", L"C:\\Documents and Settings\\Administrator"},
+        {L"HOMEPATH", L"\\Documents and Settings\\Administrator"}, {L"LOCALAPPDATA", L""}, {L"ProgramData", L""},
+        {L"PUBLIC", L""}, {L"ProgramFiles", L"C:\\Program Files"}, {L"ProgramFiles(x86)", L""},
+        {L"PROCESSOR_ARCHITECTURE", L"x86"}, {L"PROCESSOR_ARCHITEW6432", L""},
+        {L"PATHEXT", L".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH"}}},
+      {"2003-sp2", os::kArchitectureAmd64, false,
+       {{L"ProgramFiles", L"C:\\Program Files (x86)"}, {L"ProgramFiles(x86)", L"C:\\Program Files (x86)"},
+        {L"CommonProgramFiles", L"C:\\Program Files (x86)\\Common Files"}, {L"ProgramW6432", L""},
+        {L"CommonProgramW6432", L""}, {L"PROCESSOR_ARCHITECTURE", L"x86"}, {L"PROCESSOR_ARCHITEW6432", L"AMD64"}}},
+      {"vista-sp2", os::kArchitectureAmd64, true,
+       {{L"ProgramFiles", L"C:\\Program Files"}, {L"ProgramW6432", L""}, {L"PROCESSOR_ARCHITECTURE", L"AMD64"},
+        {L"PROCESSOR_ARCHITEW6432", L""}, {L"ALLUSERSPROFILE", L"C:\\ProgramData"}}},
+      {"7-sp1", os::kArchitectureAmd64, false,
+       {{L"ProgramFiles", L"C:\\Program Files (x86)"}, {L"ProgramW6432", L"C:\\Program Files"},
+        {L"CommonProgramW6432", L"C:\\Program Files\\Common Files"},
+        {L"CommonProgramFiles(x86)", L"C:\\Program Files (x86)\\Common Files"},
+        {L"APPDATA", L"C:\\Users\\Administrator\\AppData\\Roaming"},
+        {L"LOCALAPPDATA", L"C:\\Users\\Administrator\\AppData\\Local"}, {L"PUBLIC", L"C:\\Users\\Public"},
+        {L"PATHEXT", L".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC"}}},
+      {"7-sp1", os::kArchitectureIa64, false, {{L"PROCESSOR_ARCHITEW6432", L"IA64"}}},
+      {"7-sp1", os::kArchitectureIntel, false, {{L"ProgramFiles(x86)", L""}, {L"ProgramW6432", L""}}},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    m.WithWindows(c.release).WithArchitecture(c.native, c.process64);
+    const auto variables = Variables(m);
+    for (const auto& [name, value] : c.expected) {
+      auto found = variables.find(name);
+      EXPECT_EQ(found == variables.end() ? Text() : found->second, value)
+          << c.release << " " << c.native << " " << os::sim::ToUtf8(name);
+    }
+  }
+}
+
+TEST(SimEnvironment, FollowsTheMachinesFoldersMakesThemAndKeepsWhatWasSetOtherwise) {
+  Machine m;
+  m.WithEnvironment(L"windir", L"D:\\Elsewhere").WithEnvironment(L"SampleDir", L"C:\\Sample");
+  m.tempPath = L"C:\\Users\\Administrator\\AppData\\Local\\Temp\\";
+  m.windowsFolder = L"C:\\WINDOWS";
+  m.WithWindows("xp-sp3").WithArchitecture(os::kArchitectureAmd64);
+  auto variables = Variables(m);
+  EXPECT_EQ(variables[L"TEMP"], L"C:\\Users\\Administrator\\AppData\\Local\\Temp");
+  EXPECT_EQ(variables[L"TMP"], variables[L"TEMP"]);
+  EXPECT_EQ(variables[L"SystemRoot"], L"C:\\WINDOWS");
+  EXPECT_EQ(variables[L"ComSpec"], L"C:\\WINDOWS\\system32\\cmd.exe");
+  EXPECT_EQ(variables[L"windir"], L"D:\\Elsewhere") << "set by the builder";
+  EXPECT_EQ(variables[L"SampleDir"], L"C:\\Sample");
+  EXPECT_EQ(std::count_if(m.environment.begin(), m.environment.end(),
+                          [](const Text& e) { return os::sim::StartsWithIgnoreCase(e, L"windir="); }),
+            1);
+  for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "CommonProgramFiles(x86)", "USERPROFILE", "APPDATA",
+                           "ALLUSERSPROFILE", "TEMP"}) {
+    Text folder = variables[os::sim::FromUtf8(name)];
+    auto attributes = m.Files().GetAttributes(folder).attributes;
+    EXPECT_TRUE(attributes && (*attributes & os::kAttributeDirectory)) << name;
+  }
+  m.WithArchitecture(os::kArchitectureIntel);
+  variables = Variables(m);
+  EXPECT_EQ(variables.count(L"ProgramFiles(x86)"), 0u) << "gone with the 64-bit system";
+  EXPECT_EQ(variables[L"ProgramFiles"], L"C:\\Program Files");
+}
+
+TEST(SimEnvironment, AProfilesOwnVariablesOverrideWindowsOnesAfterItsFoldersAreTaken) {
+  auto m = os::sim::MachineFromJson(
+      {{"windows", "xp-sp3"}, {"tempPath", "C:\\Work\\Temp\\"}, {"windowsFolder", "C:\\WINDOWS"},
+       {"environment", {{"USERNAME", "tester"}, {"TMP", "C:\\Other"}}}},
+      ".");
+  auto variables = Variables(*m);
+  EXPECT_EQ(variables[L"TEMP"], L"C:\\Work\\Temp");
+  EXPECT_EQ(variables[L"TMP"], L"C:\\Other");
+  EXPECT_EQ(variables[L"USERNAME"], L"tester");
+  EXPECT_EQ(variables[L"windir"], L"C:\\WINDOWS");
+  EXPECT_EQ(variables[L"APPDATA"], L"C:\\Documents and Settings\\Administrator\\Application Data");
+  EXPECT_FALSE(m->hasSysnative);
 }
 
 TEST(SimProcesses, ProgramsRunForTheirTimeDeliverTheirEventsAndApplyTheirEffects) {

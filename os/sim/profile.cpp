@@ -265,6 +265,7 @@ std::unique_ptr<Machine> MachineFromJson(const json& p, const std::filesystem::p
     }
     m->hasIsWow64Process = p.value("hasIsWow64Process", m->hasIsWow64Process);
     m->hasGetNativeSystemInfo = p.value("hasGetNativeSystemInfo", m->hasGetNativeSystemInfo);
+    m->hasSysnative = p.value("sysnative", m->hasSysnative);
     if (p.contains("languages")) {
       m->systemLanguage = p["languages"].value("system", m->systemLanguage);
       m->userLanguage = p["languages"].value("user", m->userLanguage);
@@ -290,6 +291,8 @@ std::unique_ptr<Machine> MachineFromJson(const json& p, const std::filesystem::p
     if (p.contains("windowsFolder")) m->windowsFolder = W(p["windowsFolder"]);
     if (p.contains("modulePath")) m->WithModulePath(W(p["modulePath"]));
     if (p.contains("currentFolder")) m->currentFolder = W(p["currentFolder"]);
+    // The Windows variables follow the folders just named; the profile's own come after.
+    m->WithWindowsEnvironment();
     m->otherCopiesRunning = p.value("otherCopiesRunning", 0);
     if (p.contains("privileges")) {
       m->tokenPrivileges.clear();

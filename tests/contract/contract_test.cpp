@@ -303,6 +303,10 @@ TEST_F(Contract, FoldersAndDrivesOfTheSystem) {
 
   std::uintptr_t token = 0;
   EXPECT_EQ(files.DisableRedirection(token), std::optional<bool>(false)) << "a 64-bit process has none";
+  // Sysnative is an alias for 32-bit processes only: a 64-bit one finds no such folder.
+  EXPECT_TRUE(files.GetAttributes(system).attributes.has_value());
+  EXPECT_FALSE(files.GetAttributes(files.GetWindowsDirectory() + L"\\Sysnative").attributes.has_value());
+  EXPECT_FALSE(files.GetAttributes(files.GetWindowsDirectory() + L"\\Sysnative\\msiexec.exe").attributes.has_value());
 }
 
 // The recording program in a folder whose name holds a blank, started the way the
@@ -755,6 +759,47 @@ TEST_F(Contract, EnvironmentVariablesIgnoreCaseOfTheirNames) {
   EXPECT_NE(std::find(entries.begin(), entries.end(), L"RUVUVARA_CONTRACT=a=b"), entries.end());
   ASSERT_TRUE(p.SetEnvironmentVariable(L"RUVUVARA_CONTRACT", std::nullopt));
   EXPECT_FALSE(p.GetEnvironmentVariable(L"RUVUVARA_CONTRACT"));
+}
+
+TEST_F(Contract, TheEnvironmentHoldsTheVariablesWindowsSetsAndTheyAgreeWithTheSystem) {
+  auto& p = os::Processes();
+  auto& files = os::Files();
+  auto value = [&](const wchar_t* name) { return p.GetEnvironmentVariable(name).value_or(L""); };
+  auto isFolder = [&](const Text& path) {
+    auto attributes = files.GetAttributes(path).attributes;
+    return attributes && (*attributes & os::kAttributeDirectory) != 0;
+  };
+  // Folders of a fresh Windows (Vista and later), 64-bit, as a 64-bit process sees them.
+  for (const wchar_t* name : {L"windir", L"SystemRoot", L"ProgramFiles", L"CommonProgramFiles", L"ProgramFiles(x86)",
+                              L"CommonProgramFiles(x86)", L"ProgramW6432", L"CommonProgramW6432", L"ALLUSERSPROFILE",
+                              L"APPDATA", L"LOCALAPPDATA", L"ProgramData", L"PUBLIC", L"USERPROFILE", L"TEMP", L"TMP"}) {
+    EXPECT_TRUE(isFolder(value(name))) << os::sim::ToUtf8(name) << "=" << os::sim::ToUtf8(value(name));
+  }
+  for (const wchar_t* name : {L"SystemDrive", L"HOMEDRIVE", L"HOMEPATH", L"USERNAME", L"COMPUTERNAME", L"ComSpec",
+                              L"PATH", L"PATHEXT", L"PROCESSOR_ARCHITECTURE", L"NUMBER_OF_PROCESSORS"}) {
+    EXPECT_FALSE(value(name).empty()) << os::sim::ToUtf8(name);
+  }
+  const Text windows = files.GetWindowsDirectory();
+  EXPECT_TRUE(os::sim::EqualsIgnoreCase(value(L"windir"), windows));
+  EXPECT_TRUE(os::sim::EqualsIgnoreCase(value(L"SystemRoot"), windows));
+  EXPECT_TRUE(os::sim::EqualsIgnoreCase(value(L"SystemDrive"), windows.substr(0, 2)));
+  EXPECT_TRUE(os::sim::EqualsIgnoreCase(value(L"ComSpec"), files.GetSystemDirectory() + L"\\cmd.exe"));
+  EXPECT_TRUE(os::sim::StartsWithIgnoreCase(value(L"PATH"), files.GetSystemDirectory() + L";"));
+  // Windows writes the extensions in capitals, Wine in small letters; both match them ignoring case.
+  EXPECT_NE(os::sim::Lower(value(L"PATHEXT")).find(L".exe"), Text::npos);
+  EXPECT_EQ(value(L"OS"), L"Windows_NT");
+  EXPECT_TRUE(os::sim::EqualsIgnoreCase(value(L"HOMEDRIVE") + value(L"HOMEPATH"), value(L"USERPROFILE")));
+  const Text temp = files.GetTempPath(2048).first;
+  EXPECT_TRUE(os::sim::EqualsIgnoreCase(value(L"TEMP") + L"\\", temp)) << os::sim::ToUtf8(temp);
+  EXPECT_EQ(value(L"TMP"), value(L"TEMP"));
+  EXPECT_GT(std::stoul(value(L"NUMBER_OF_PROCESSORS")), 0u);
+  // A 64-bit process sees the 64-bit folders under both names, and no WOW64 variable.
+  EXPECT_FALSE(IsWow64());
+  EXPECT_EQ(value(L"ProgramFiles"), value(L"ProgramW6432"));
+  EXPECT_EQ(value(L"CommonProgramFiles"), value(L"CommonProgramW6432"));
+  EXPECT_FALSE(os::sim::EqualsIgnoreCase(value(L"ProgramFiles"), value(L"ProgramFiles(x86)")));
+  EXPECT_EQ(value(L"PROCESSOR_ARCHITECTURE"), L"AMD64");
+  EXPECT_FALSE(p.GetEnvironmentVariable(L"PROCESSOR_ARCHITEW6432")) << "only under WOW64";
 }
 
 TEST_F(Contract, TheMsxml6PrerequisiteAnswersAsTheDllInTheSystemFolderDictates) {

@@ -100,7 +100,18 @@ TEST(MediumCheck, TheSampleMediumPassesCleanAndEachMachineShowsWhatItsRunDoes) {
   EXPECT_EQ(report["exitCode"], 0);
   EXPECT_TRUE(report["findings"].empty()) << report["findings"].dump(2);
   EXPECT_EQ(report["ready"], true);
-  ASSERT_EQ(report["machines"].size(), 6u);
+  ASSERT_EQ(report["machines"].size(), 13u);
+  // Every system but Server 2003 (which lacks MSXML 6) installs both prerequisites and
+  // the product; each is listed with the systems it is.
+  for (const auto& machine : report["machines"]) {
+    SCOPED_TRACE(machine["id"].get<std::string>());
+    EXPECT_FALSE(machine["group"].get<std::string>().empty());
+    if (machine["id"] == "2003-sp2-x64") continue;
+    EXPECT_EQ(machine["exitCode"], 0);
+    EXPECT_EQ(Commands(machine).size(), 3u);
+  }
+  EXPECT_EQ(Machine(report, "10-x64")["group"], "Windows 8.1 to 11 and Server 2012 R2 to 2022 (setup is told 6.2)");
+  EXPECT_EQ(Machine(report, "7-sp1-x64")["group"], Machine(report, "2008-r2-x64")["group"]);
 
   const json& seven = Machine(report, "7-sp1-x64");
   EXPECT_EQ(seven["exitCode"], 0);
@@ -252,7 +263,8 @@ TEST(MediumCheck, AMachineOfTheUsersOwnAndSetupsArgumentsAreTriedToo) {
                                                       (dir / "needs-restart.json").string() +
                                                       "' --args 'INSTALLDIR=\"C:\\Program Files\\App\"'");
   EXPECT_EQ(report["exitCode"], 0);
-  ASSERT_EQ(report["machines"].size(), 8u);
+  ASSERT_EQ(report["machines"].size(), 15u);
+  EXPECT_EQ(Machine(report, "office-pc")["group"], "Machines of your own");
   const json& restart = Machine(report, "needs-restart");
   EXPECT_EQ(restart["exitCode"], 3010) << "a silent run leaves the restart for later";
   EXPECT_EQ(restart["restart"]["asked"], false);
@@ -271,7 +283,9 @@ TEST(MediumCheck, ReportsComeAsTextMarkdownOrAFileAndBadUseEndsWithTwo) {
   EXPECT_NE(text.out.find("Prerequisites by machine"), std::string::npos);
   EXPECT_NE(text.out.find("Windows Vista SP2 x86 (vista-sp2-x86)"), std::string::npos);
   EXPECT_NE(text.out.find("0 error(s), 0 warning(s); the medium is ready"), std::string::npos);
-  EXPECT_NE(text.err.find("dry run 6/6: Windows Server 2008 R2 SP1 x64"), std::string::npos) << "progress on stderr";
+  EXPECT_NE(text.err.find("dry run 13/13: Windows Server 2022 x64"), std::string::npos) << "progress on stderr";
+  EXPECT_NE(text.out.find("== Windows 7 and Server 2008 R2 (6.1) ==\n\nWindows 7 SP1 x86 (7-sp1-x86)"), std::string::npos)
+      << "machines under the systems they are";
 
   fs::path dir = Scratch("formats");
   CheckRun markdown = Check("'" + (kFixtures / "broken").string() + "' --format markdown --output '" +
@@ -625,6 +639,21 @@ TEST(MediumCheck, WriteHashesChangesOnlyTheChecksums) {
     EXPECT_EQ(ReadFile(medium / "ruvuvara.xml"), c.encode(expected));
     fs::remove_all(medium);
   }
+}
+
+// A product that wants a restart before its installation: setup registers itself in the
+// user's Run key, which every fresh Windows has, and restarts.
+TEST(MediumCheck, EveryBuiltInMachineRegistersTheResumeAndRestarts) {
+  fs::path medium = SampleCopy("restart");
+  Replace(medium / "ruvuvara.xml", "<SleepTime>", "<RestartBeforeInstall>true</RestartBeforeInstall><SleepTime>");
+  json report = CheckJson(medium);
+  for (const auto& machine : report["machines"]) {
+    SCOPED_TRACE(machine["id"].get<std::string>());
+    if (machine["id"] == "2003-sp2-x64") continue;  // refused before
+    EXPECT_EQ(machine["restart"]["asked"], true);
+    EXPECT_EQ(machine["restart"]["resumeCommand"], R"("C:\Medium\Setup.exe" /s)");
+  }
+  fs::remove_all(medium);
 }
 
 }  // namespace

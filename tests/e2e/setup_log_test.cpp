@@ -117,10 +117,17 @@ TEST(SetupStart, MissingMsxml6IsInstalledSilentlyBeforeAnythingElse) {
   for (std::string line; std::getline(journal, line);) lines.push_back(line);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], R"({"classes":255,"event":"initCommonControls"})");
-  EXPECT_NE(lines[1].find(R"("commandLine":"msiexec.exe /i \"C:\\Media\\prereq\\msxml6\\msxml6.msi\" /quiet /norestart")"),
+  // The first program started; before it, only the run record is written.
+  auto firstStart = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find(R"("event":"processStart")") != std::string::npos;
+  });
+  ASSERT_NE(firstStart, lines.end());
+  EXPECT_NE(firstStart->find(R"("commandLine":"msiexec.exe /i \"C:\\Media\\prereq\\msxml6\\msxml6.msi\" /quiet /norestart")"),
             std::string::npos)
-      << lines[1];
-  EXPECT_NE(lines[1].find(R"("event":"processStart")"), std::string::npos) << lines[1];
+      << *firstStart;
+  for (auto line = lines.begin() + 1; line != firstStart; ++line) {
+    EXPECT_NE(line->find(R"("event":"fileMove")"), std::string::npos) << *line;
+  }
   std::filesystem::remove_all(dir);
 }
 

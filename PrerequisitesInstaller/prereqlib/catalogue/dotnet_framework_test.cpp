@@ -351,7 +351,11 @@ TEST(DotNet35Sp1Feature, Windows61AndLaterEnableTheFeatureWithDismByItsFullPath)
     TestMachine m;
     Prepare(m, c.system);
     if (c.version) m.WithVersion(*c.version);
-    if (c.windir) m.WithEnvironment(L"windir", *c.windir);
+    if (c.windir) {
+      m.WithEnvironment(L"windir", *c.windir);
+    } else {
+      m.Processes().SetEnvironmentVariable(L"windir", std::nullopt);  // Windows sets it; this machine does not
+    }
     m.WithInstaller(installer);
     // The feature tool lies where the command names it.
     if (!c.command.empty()) {

@@ -1,0 +1,61 @@
+#include "machine_profiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "os/sim/profile.h"
+#include "os/sim/text.h"
+
+namespace {
+
+std::string Lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The built-in machines give Windows 8.1 and later the version a program sees whose
+// manifest names no system newer than Windows 8. Setup.exe's manifest decides that.
+TEST(BuiltInMachines, NewerSystemsTellSetupWhatItsManifestLetsThemTell) {
+  std::ifstream in(RUVUVARA_SOURCE_DIR "/PrerequisitesInstaller/setup/resources/setup.manifest");
+  ASSERT_TRUE(in);
+  const std::string manifest = Lowered({std::istreambuf_iterator<char>(in), {}});
+  EXPECT_NE(manifest.find("supportedos"), std::string::npos);
+  for (const char* newer : {"{1f676c76-80e1-4239-95bb-83d0f6d0da78}",    // Windows 8.1
+                            "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {  // Windows 10 and 11
+    EXPECT_EQ(manifest.find(newer), std::string::npos)
+        << "Setup.exe declares " << newer << ": the built-in machines of that system must give its real version";
+  }
+  for (const auto& machine : BuiltInMachines()) {
+    SCOPED_TRACE(machine.id);
+    auto m = os::sim::MachineFromJson(machine.profile, ".");
+    const bool newer = machine.group.find("6.2") != std::string::npos;
+    if (!newer) continue;
+    EXPECT_EQ(m->version.major, 6u);
+    EXPECT_EQ(m->version.minor, 2u);
+    EXPECT_EQ(m->version.build, 9200u);
+  }
+}
+
+TEST(BuiltInMachines, EachIsAFreshWindowsRunningSetupElevated) {
+  for (const auto& machine : BuiltInMachines()) {
+    SCOPED_TRACE(machine.id);
+    auto m = os::sim::MachineFromJson(machine.profile, ".");
+    const auto& privileges = m->tokenPrivileges;
+    EXPECT_NE(std::find(privileges.begin(), privileges.end(), L"SeDebugPrivilege"), privileges.end());
+    EXPECT_TRUE(m->Registry().KeyExists(os::Hive::CurrentUser, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                        os::RegView::Default));
+    // Sysnative from Vista on; Server 2003 x64 ships without it.
+    EXPECT_EQ(m->hasSysnative, m->version.major >= 6);
+    const os::Text programFiles = m->Processes().GetEnvironmentVariable(L"ProgramFiles").value_or(L"");
+    auto attributes = m->Files().GetAttributes(programFiles).attributes;
+    EXPECT_TRUE(attributes && (*attributes & os::kAttributeDirectory)) << os::sim::ToUtf8(programFiles);
+    auto temp = m->Files().GetTempPath(260).first;
+    EXPECT_EQ(m->Processes().GetEnvironmentVariable(L"TEMP").value_or(L"") + L"\\", temp);
+    EXPECT_EQ(m->Files().GetWindowsDirectory(), m->version.major >= 6 ? L"C:\\Windows" : L"C:\\WINDOWS");
+  }
+}
+
+}  // namespace
