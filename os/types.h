@@ -59,6 +59,7 @@ enum ErrorCode : std::uint32_t {
   kErrorMoreData = 234,
   kErrorNoMoreItems = 259,
   kErrorUnknownProduct = 1605,
+  kErrorInstallPackageOpenFailed = 1619,
 };
 
 enum FileAttribute : std::uint32_t {

@@ -51,7 +51,7 @@ os::sim::Program Installer(const Text& name, std::uint32_t exitCode, bool instal
 // A medium in C:\Media on Windows 7 SP1 with a Run key, and a silent run of setup.
 void PrepareMedium(TestMachine& m) {
   m.WithLocalTime({2011, 7, 4, 14, 9, 3, 27, 0});
-  m.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe");
+  m.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\product.msi");
   m.WithFile(L"C:\\Windows\\system32\\msxml6.dll").WithFileVersion(L"C:\\Windows\\system32\\msxml6.dll", L"6.20.1099.0");
   m.WithKey(os::Hive::CurrentUser, kRun);
   m.WithProgram(L"msiexec.exe", Exiting(0)).WithProgram(L"cmd.exe", Exiting(0));

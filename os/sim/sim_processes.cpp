@@ -117,6 +117,50 @@ class SimRunningProcess : public IRunningProcess {
 
 }  // namespace
 
+namespace {
+
+// The words of a command line as programs split them: blanks separate, double quotes
+// group and are dropped.
+std::vector<Text> CommandWords(const Text& commandLine) {
+  std::vector<Text> words;
+  Text word;
+  bool quoted = false, inWord = false;
+  for (wchar_t c : commandLine) {
+    if (c == L'"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if ((c == L' ' || c == L'\t') && !quoted) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+// Windows Installer's own answer to a package that is not there: msiexec /i (or
+// /package) of a missing file ends with 1619 (ERROR_INSTALL_PACKAGE_OPEN_FAILED),
+// whatever a profile says the program does with the packages it can open.
+bool NamesMissingPackage(const Machine& m, const Text& program, const Text& commandLine) {
+  const Text name = Lower(program.substr(program.find_last_of(L"\\/") == Text::npos ? 0 : program.find_last_of(L"\\/") + 1));
+  if (name != L"msiexec.exe" && name != L"msiexec") return false;
+  std::vector<Text> words = CommandWords(commandLine);
+  for (std::size_t i = 1; i + 1 < words.size(); ++i) {
+    const Text option = Lower(words[i]);
+    if (option != L"/i" && option != L"-i" && option != L"/package" && option != L"-package") continue;
+    std::error_code ec;
+    auto host = m.HostPath(words[i + 1]);
+    return host.empty() || !std::filesystem::is_regular_file(host, ec);
+  }
+  return false;
+}
+
+}  // namespace
+
 // Why CreateProcessW refuses to start `program` on this machine; kErrorSuccess when it
 // starts. Only a file that exists at exactly that path and that the machine knows as a
 // program is one; any other file (a package, a text) is no program.
@@ -177,6 +221,11 @@ std::unique_ptr<IRunningProcess> Machine::SimProcesses::Start(const ProcessStart
       return EqualsIgnoreCase(p.program, program);
     }));
     behaviour.exitCode = behaviour.exitCodes[std::min(earlier, behaviour.exitCodes.size() - 1)];
+  }
+  if (NamesMissingPackage(m_, program, start.commandLine)) {
+    behaviour.exitCode = kErrorInstallPackageOpenFailed;
+    behaviour.effects.clear();
+    behaviour.child.clear();
   }
   m_.started.push_back({start, program});
   for (const auto& event : behaviour.events) m_.pendingEvents.push_back(event);

@@ -42,3 +42,9 @@ class ContractEnvironment {
 };
 
 std::unique_ptr<ContractEnvironment> MakeContractEnvironment();
+
+// Whether the cases run under Wine, where a few answers differ from Windows' (each case
+// says which); every Wine prefix has this key.
+inline bool UnderWine() {
+  return os::Registry().KeyExists(os::Hive::LocalMachine, L"Software\\Wine", os::RegView::Default);
+}

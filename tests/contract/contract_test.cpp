@@ -653,6 +653,17 @@ TEST_F(Contract, ANameIsHeldByOneHolderAtATime) {
   EXPECT_TRUE(os::System().HoldName(name).held) << "free again";
 }
 
+// msiexec refuses a package that is not there with 1619 (the package cannot be opened),
+// whatever it does with those it can open. Wine's msiexec answers 2 (file not found)
+// instead; the simulation answers as Windows does.
+TEST_F(Contract, MsiexecRefusesAPackageThatIsNotThere) {
+  Text dir = env_->NewScratchFolder();
+  std::uint32_t exitCode = 0;
+  RunMsiexecQuiet(dir + L"missing.msi", true, exitCode);
+  EXPECT_EQ(exitCode, UnderWine() ? 2u : 1619u);
+  DeleteFolderTree(dir);
+}
+
 TEST_F(Contract, WindowsInstallerPackagesInstallAndAnswerQueries) {
   auto& msi = os::Installer();
   Text code;

@@ -35,11 +35,6 @@ std::vector<std::uint8_t> WithByte(std::vector<std::uint8_t> bytes, std::uint8_t
   return bytes;
 }
 
-// Every Wine prefix has this key.
-bool UnderWine() {
-  return os::Registry().KeyExists(os::Hive::LocalMachine, L"Software\\Wine", os::RegView::Default);
-}
-
 class IniContract : public testing::Test {
  protected:
   IniContract() : env_(MakeContractEnvironment()), guard_(env_->Platform()), folder_(env_->NewScratchFolder()) {}

@@ -47,10 +47,6 @@ class XmlContract : public testing::Test {
 
 // Wine's msxml6 ignores the ProhibitDTD property and accepts undeclared namespace
 // prefixes, where Windows refuses the document; the simulation answers as Windows does.
-// Every Wine prefix has this key.
-bool UnderWine() {
-  return os::Registry().KeyExists(os::Hive::LocalMachine, L"Software\\Wine", os::RegView::Default);
-}
 
 std::unique_ptr<os::IXmlDocument> NewDocument() {
   auto document = os::Xml().CreateDocument();

@@ -495,7 +495,8 @@ TEST(MediumCheck, OddMediaAndProfilesNeitherStopTheCheckNorTouchTheMedium) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("lies in the medium's own folder"), std::string::npos) << run.err;
   // A profile named like a built-in machine gets a column of its own.
-  std::ofstream(dir / "7-sp1-x64.json") << R"({ "windows": "7-sp1", "architecture": "x64" })";
+  std::ofstream(dir / "7-sp1-x64.json") << R"({ "windows": "7-sp1", "architecture": "x64",
+    "files": { "C:\\Windows\\System32\\msxml6.dll": { "version": "6.30.7601.17514" } } })";
   report = CheckJson(medium, "--machine '" + (dir / "7-sp1-x64.json").string() + "'");
   EXPECT_EQ(Machine(report, "7-sp1-x64-2")["exitCode"], 0);
   EXPECT_NE(report["matrix"]["Sample Runtime"]["7-sp1-x64-2"], nullptr);

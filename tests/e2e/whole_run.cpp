@@ -80,6 +80,7 @@ json Machine(const std::string& windows) {
   profile["tempPath"] = "C:\\Temp\\";
   profile["modulePath"] = "C:\\Media\\Setup.exe";
   profile["files"]["C:\\Media\\Setup.exe"] = json::object();
+  profile["files"]["C:\\Media\\product.msi"] = json::object();
   if (windows != "xp-sp3") profile["files"]["C:\\Windows\\system32\\msxml6.dll"] = {{"version", "6.20.1099.0"}};
   profile["programs"]["msiexec.exe"] = {{"exitCode", 0}};
   profile["programs"]["cmd.exe"] = json::object();

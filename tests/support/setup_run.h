@@ -11,6 +11,8 @@
 inline void WithSetupOnMedium(TestMachine& m) {
   m.WithLocalTime({2011, 7, 4, 14, 9, 3, 27, 0});
   m.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe");
+  // The product's package, which msiexec refuses (1619) when it is not there.
+  m.WithFile(L"C:\\Media\\Product.msi");
   m.WithInstaller(L"C:\\Windows\\system32\\msxml6.dll")
       .WithFileVersion(L"C:\\Windows\\system32\\msxml6.dll", L"6.10.1129.0");
 }

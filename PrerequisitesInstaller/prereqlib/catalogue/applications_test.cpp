@@ -139,6 +139,14 @@ TEST(ApplicationCommands, EachMemberRunsItsInstallerWithItsArguments) {
     Prepare(m, kWin7);
     m.userLanguage = k.language;
     m.WithInstaller(k.installer).WithProgram(L"msiexec.exe", {});
+    if (Text(k.identifier) == L"vmplayer") {
+      // The player's installer extracts the package that msiexec then installs.
+      os::sim::Program player;
+      player.effects.push_back([p](os::sim::Machine& machine) {
+        machine.WithFile(p + L"vmplayer\\vmplayer3\\vmware player.msi");
+      });
+      m.WithProgram(k.installer, player);
+    }
     std::string what = os::sim::ToUtf8(k.identifier) + " from " + os::sim::ToUtf8(k.installer);
     EXPECT_EQ(Outcome(k.identifier, Mode::Interactive), L"") << what;
     EXPECT_EQ(Starts(m), k.interactive) << what;

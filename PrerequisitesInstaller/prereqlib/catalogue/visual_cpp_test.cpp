@@ -278,7 +278,10 @@ TEST(VisualCppCommands, Vc2008RedistPicksItsFileByTheUsersLanguageThenWhereItLie
     m.userLanguage = k.language;
     for (const auto& file : k.files) m.WithInstaller(file);
     m.WithProgram(L"msiexec.exe", {});
-    EXPECT_EQ(Outcome(L"vc2008_redist", k.mode), L"") << k.language << " " << ToUtf8(k.commandLine);
+    // With no file at all the common folder's package is named, and msiexec refuses it.
+    const Text refused = L"Unable to install " + cMsi + L". Exit code: 1619.\nDo you want to continue?";
+    EXPECT_EQ(Outcome(L"vc2008_redist", k.mode), k.files.empty() ? refused : L"") << k.language << " "
+                                                                                  << ToUtf8(k.commandLine);
     EXPECT_EQ(Starts(m), std::vector<Text>{k.commandLine}) << k.language;
   }
 }

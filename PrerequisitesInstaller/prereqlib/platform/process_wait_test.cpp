@@ -20,7 +20,11 @@ const Text kChildsFile = L"C:\\Program Files\\Product\\product.dll";
 // A machine whose run log is setup's log for the test's lifetime.
 class LoggedRun : public TestMachine {
  public:
-  LoggedRun() { SetRunLog(kLog); }
+  // The package the tests' msiexec commands name; msiexec refuses a missing one.
+  LoggedRun() {
+    SetRunLog(kLog);
+    WithFile(L"C:\\Media\\x.msi");
+  }
   ~LoggedRun() override {
     SetRunLog(L"");
     SetInstallerTimeout(0);
