@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include "medium_text.h"
+#include "unread_elements.h"
 #include "xml_bytes.h"
 #include "xml_fields.h"
 #include "os/sim/text.h"
@@ -147,11 +148,6 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
 }
 
 // ---- ruvuvara.xml ----
-
-int LineAt(const std::string& text, std::ptrdiff_t offset) {
-  if (offset < 0) return 0;
-  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + std::min<std::ptrdiff_t>(offset, text.size()), '\n'));
-}
 
 int ColumnAt(const std::string& text, std::ptrdiff_t offset) {
   std::size_t lineStart = offset > 0 ? text.rfind('\n', static_cast<std::size_t>(offset - 1)) : std::string::npos;
@@ -405,26 +401,6 @@ class XmlChecker {
     for (const auto& group : element.children("SupportedOperatingSystems")) {
       CheckSystems(group, where + "/SupportedOperatingSystems");
     }
-    CheckFieldNames(element, where);
-  }
-
-  // Element names are case-sensitive: a field written in another case is not read.
-  void CheckFieldNames(const pugi::xml_node& element, const std::string& where) {
-    static const std::vector<std::string> kFields = {
-        "Name", "Description", "Message", "URL", "SearchMechanism", "UpgradeCode", "ProductCodes", "RegKeys",
-        "FilePath", "Version", "Privileges", "OSArch", "VersionNT", "SupportedOperatingSystems", "Installers",
-        "CommandArguments", "Option", "DisplayInList", "HideFromUser"};
-    for (const auto& child : element.children()) {
-      if (child.type() != pugi::node_element) continue;
-      std::string name = child.name();
-      if (std::find(kFields.begin(), kFields.end(), name) != kFields.end()) continue;
-      for (const auto& field : kFields) {
-        if (Lowered(field) == Lowered(name)) {
-          Add(Severity::Warning, "misspelt-element", child, where,
-              "<" + name + "> is not read: element names are case-sensitive", "write <" + field + ">");
-        }
-      }
-    }
   }
 
  private:
@@ -619,6 +595,7 @@ std::vector<Finding> FindConfigurationProblems(const fs::path& medium) {
     return findings;
   }
   if (!LoadXml(xmlFile, names.xml, doc, text, findings)) return findings;
+  if (!FindUnreadElements(doc, text, names.xml, findings)) return findings;
   XmlChecker checker(text, names.xml, findings);
   std::size_t index = 0;
   for (const auto& found : doc.select_nodes("//Prerequisites//Prerequisite")) checker.CheckPrerequisite(found.node(), ++index);

@@ -25,6 +25,10 @@ std::vector<std::string> SplitPath(const std::string& path);
 std::size_t EditDistance(const std::string& a, const std::string& b);
 // Of `candidates`, the first of those fewest edits away from `text`.
 std::string Nearest(const std::string& text, const std::vector<std::string>& candidates);
+// All of `candidates` that are fewest edits away from `text`, in their order.
+std::vector<std::string> NearestOnes(const std::string& text, const std::vector<std::string>& candidates);
+// "a", "a or b", "a, b or c".
+std::string OneOf(const std::vector<std::string>& names);
 
 // `value` added at the end of `values` unless it is there already.
 template <typename T>

@@ -159,7 +159,7 @@ TEST(MediumCheck, EachMistakeInTheFilesIsFoundWithItsFileAndLine) {
            "bad-checksum ruvuvara.xml:23",
            "list-past-capacity ruvuvara.xml:50",      // the 21st RegKey
            "list-past-capacity ruvuvara.xml:83",      // the 31st Installer
-           "misspelt-element ruvuvara.xml:88",        // <searchMechanism>
+           "unread-element ruvuvara.xml:88",          // <searchMechanism>
            "comment-in-list ruvuvara.xml:91",         // a comment in ProductCodes
            "list-ends-early ruvuvara.xml:96",         // a RegKey without Root
            "comment-in-list ruvuvara.xml:105",        // a comment as the first RegKey
@@ -415,6 +415,23 @@ TEST(MediumCheck, CorrectMediaWrittenInUnusualWaysGiveNoFinding) {
         << report["findings"].dump(2);
     EXPECT_EQ(Machine(report, "7-sp1-x64")["exitCode"], 0);
     EXPECT_EQ(report["matrix"]["Sample Runtime"]["7-sp1-x64"], "installs");
+    fs::remove_all(medium);
+  }
+}
+
+// A root that setup's XPath does not select leaves the runs with nothing to do, which
+// they end well: the check, not the runs, tells that the medium installs nothing.
+TEST(MediumCheck, AnXmlFileSetupReadsNothingFromIsNoReadyMedium) {
+  for (const char* root : {"<prerequisites>", "<Prerequisites xmlns=\"urn:example\">"}) {
+    SCOPED_TRACE(root);
+    fs::path medium = SampleCopy("nothing-read");
+    Replace(medium / "ruvuvara.xml", "<Prerequisites>", root);
+    if (std::string(root) == "<prerequisites>") Replace(medium / "ruvuvara.xml", "</Prerequisites>", "</prerequisites>");
+    json report = CheckJson(medium);
+    EXPECT_EQ(report["exitCode"], 1);
+    EXPECT_EQ(report["ready"], false);
+    EXPECT_TRUE(Has(FindingKeys(report), "xml-nothing-read ruvuvara.xml:8")) << report["findings"].dump(2);
+    EXPECT_TRUE(Machine(report, "7-sp1-x64")["product"].is_null());
     fs::remove_all(medium);
   }
 }

@@ -84,7 +84,7 @@ os::Text ReadXmlProductSetting(const os::Text& xmlPath, const os::Text& key, con
   ComScope com;
   if (!com.Ok()) return defaultValue;
   os::Text value = defaultValue;
-  for (const auto& node : SelectXmlNodes(text, L"//Prerequisites//Product//" + key)) value = node->NodeText();
+  for (const auto& node : SelectXmlNodes(text, os::Text(L"//") + xml_element::kRoot + L"//" + xml_element::kProduct + L"//" + key)) value = node->NodeText();
   return value;
 }
 

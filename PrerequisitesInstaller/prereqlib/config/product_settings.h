@@ -18,6 +18,11 @@ inline constexpr wchar_t kRestartBeforeInstall[] = L"RestartBeforeInstall";
 inline constexpr wchar_t kPrerequisiteRelativePath[] = L"PrerequisiteRelativePath";
 inline constexpr wchar_t kSystemRestorePointRequired[] = L"SystemRestorePointRequired";
 inline constexpr wchar_t kCommonFolderRelativePath[] = L"CommonFolderRelativePath";
+// Every setting above: the elements under <Product> that setup reads.
+inline constexpr const wchar_t* kAll[] = {
+    kInstallationPath,           kDisplayName,         kSleepTime,
+    kRestartDialogMessage,       kSkipRestartMachineBeforeInstall, kRestartBeforeInstall,
+    kPrerequisiteRelativePath,   kSystemRestorePointRequired,      kCommonFolderRelativePath};
 }  // namespace setting
 
 // One setting from the ini file, processed; raises "File not found <path>" when the
