@@ -194,6 +194,12 @@ bool SplitEntry(const std::string& entry, std::string& origin, std::string& mess
   return true;
 }
 
+// A state that the step's end does not change: the prerequisite did not apply, or no
+// installer entry fitted, so its installation step did nothing.
+bool Settled(PrerequisiteState state) {
+  return state == PrerequisiteState::NotApplicable || state == PrerequisiteState::NothingInstalls;
+}
+
 // A command of the story: "Ran [c]: exit code N", "Started [c] without waiting for
 // it.", "Could not start [c], error N (...)", "Installed the package [p] in-process: ...".
 std::optional<StartedCommand> CommandOfStory(const std::string& line) {
@@ -292,8 +298,9 @@ class StoryReader {
       auto cut = CutAt(line.substr(kNoEntry.size()), " fits this machine ");
       if (!cut) return;
       PrerequisiteOutcome& o = Current(cut->first, false);
-      o.state = PrerequisiteState::NotApplicable;
-      o.detail = "no installer entry fits this machine " + cut->second.substr(0, cut->second.rfind(": nothing is installed."));
+      o.state = PrerequisiteState::NothingInstalls;
+      o.detail = "missing, and no installer entry fits this machine " +
+                 cut->second.substr(0, cut->second.rfind(": nothing is installed."));
       return;
     }
     if (line.rfind(kPrerequisite, 0) != 0) return;
@@ -309,7 +316,7 @@ class StoryReader {
       open_ = false;
     } else if (auto name = BeforeEnd(rest, ": its installation step ended without error.")) {
       PrerequisiteOutcome& o = Current(*name, false);
-      if (o.state != PrerequisiteState::NotApplicable) o.state = PrerequisiteState::Installs;
+      if (!Settled(o.state)) o.state = PrerequisiteState::Installs;
       open_ = false;
     } else if (auto name = BeforeEnd(rest, ": its installation asks for a restart.")) {
       PrerequisiteOutcome& o = Current(*name, false);
@@ -326,7 +333,7 @@ class StoryReader {
       open_ = false;
     } else if (auto name = BeforeEnd(rest, " is present.")) {
       PrerequisiteOutcome& o = Current(*name, true);
-      if (o.state != PrerequisiteState::NotApplicable) o.state = PrerequisiteState::Present;
+      if (!Settled(o.state)) o.state = PrerequisiteState::Present;
       open_ = false;
     } else if (auto cut = CutAt(rest, " was not found by ")) {
       PrerequisiteOutcome& o = Begin(cut->first);
@@ -378,6 +385,7 @@ const char* StateName(PrerequisiteState state) {
     case PrerequisiteState::Installs: return "installs";
     case PrerequisiteState::Fails: return "fails";
     case PrerequisiteState::NotApplicable: return "not applicable";
+    case PrerequisiteState::NothingInstalls: return "nothing installs";
     case PrerequisiteState::Refused: return "refused";
     case PrerequisiteState::Skipped: return "skipped";
   }

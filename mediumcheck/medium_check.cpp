@@ -85,11 +85,13 @@ std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const s
                             ": the installation fails there",
                         places.size() > 1 ? "put the file at one of " + Joined(places) : "put the file at " + path});
   }
-  // Per prerequisite: refused installers and failures the run goes on after.
-  Gathered refused, failing;  // machines by prerequisite
+  // Per prerequisite: refused installers, missing ones nothing installs, and failures
+  // the run goes on after.
+  Gathered refused, failing, uninstallable;  // machines by prerequisite
   for (const auto& run : runs) {
     for (const auto& o : run.prerequisites) {
       if (o.state == PrerequisiteState::Refused) refused.Add(o.name, run.id);
+      if (o.state == PrerequisiteState::NothingInstalls) uninstallable.Add(o.name, run.id);
       if (o.state == PrerequisiteState::Fails && EndsWell(run.exitCode)) failing.Add(o.name, run.id);
     }
   }
@@ -98,6 +100,14 @@ std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const s
                         "the installer of " + name + " does not match its Sha256 element: setup refuses to start it "
                         "on " + Joined(refused.texts.at(name)),
                         "put the right file on the medium, or run medium-check --write-hashes if the file is right"});
+  }
+  for (const auto& name : uninstallable.keys) {
+    findings.push_back({Severity::Error, "no-installer-fits", "ruvuvara.xml", 0, name,
+                        name + " is missing on " + Joined(uninstallable.texts.at(name)) +
+                            " and none of its installer entries fits there (language, architecture, system, warning "
+                            "option): nothing installs it, and the product is installed without it",
+                        "add an installer entry whose LCID, OSArch and OperatingSystems fit those machines, or give "
+                        "the prerequisite itself an OSArch or SupportedOperatingSystems that leaves them out"});
   }
   for (const auto& name : failing.keys) {
     findings.push_back({Severity::Warning, "prerequisite-fails", "", 0, name,

@@ -644,4 +644,49 @@ TEST(MediumCheck, WriteHashesChangesOnlyTheChecksums) {
   }
 }
 
+// A missing prerequisite whose installer entries all fit other machines is installed
+// nowhere there: one error naming those machines. A prerequisite that itself does not
+// apply to a machine stays "not applicable" without a finding.
+TEST(MediumCheck, AMissingPrerequisiteNoInstallerFitsIsAnErrorNamingTheMachines) {
+  struct Case {
+    const char* name;
+    const char* prerequisiteFields;  // beside Name, SearchMechanism and RegKeys
+    const char* machines;            // named by the finding; "" for no finding
+    const char* x64State;            // on 7-sp1-x64
+  } cases[] = {
+      {"an installer for x86 only", "<Installers><Installer><Path>prerequisites\\SampleTools.msi</Path>"
+                                    "<OSArch>x86</OSArch></Installer></Installers>",
+       "on 7-sp1-x64, 2008-r2-x64 ", "nothing installs"},
+      {"an installer in German only", "<Installers><Installer><Path>prerequisites\\SampleTools.msi</Path>"
+                                      "<LCID>1031</LCID></Installer></Installers>",
+       "on xp-sp3-x86, vista-sp2-x86, 7-sp1-x86, 7-sp1-x64, 2008-r2-x64 ", "nothing installs"},
+      {"a prerequisite for x86 only", "<OSArch>x86</OSArch><Installers><Installer><Path>prerequisites\\SampleTools.msi"
+                                      "</Path></Installer></Installers>",
+       "", "not applicable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path medium = SampleCopy("no-installer-fits");
+    Replace(medium / "ruvuvara.xml", "</Prerequisites>",
+            std::string("<Prerequisite><Name>Narrow</Name><SearchMechanism>REGISTRYCHECK</SearchMechanism><RegKeys>"
+                        "<RegKey><Root>HKEY_LOCAL_MACHINE</Root><Key>SOFTWARE\\Narrow</Key></RegKey></RegKeys>") +
+                c.prerequisiteFields + "</Prerequisite></Prerequisites>");
+    json report = CheckJson(medium);
+    std::vector<std::string> messages;
+    for (const auto& f : report["findings"]) {
+      if (f["code"] == "no-installer-fits") messages.push_back(f["message"]);
+    }
+    if (*c.machines) {
+      ASSERT_EQ(messages.size(), 1u) << report["findings"].dump(2);
+      EXPECT_NE(messages[0].find("Narrow"), std::string::npos) << messages[0];
+      EXPECT_NE(messages[0].find(c.machines), std::string::npos) << messages[0];
+      EXPECT_EQ(report["exitCode"], 1);
+    } else {
+      EXPECT_TRUE(messages.empty()) << report["findings"].dump(2);
+    }
+    EXPECT_EQ(report["matrix"]["Narrow"]["7-sp1-x64"], c.x64State);
+    fs::remove_all(medium);
+  }
+}
+
 }  // namespace
