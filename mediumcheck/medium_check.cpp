@@ -7,6 +7,7 @@
 #include "dry_run.h"
 #include "installer_hashes.h"
 #include "medium_text.h"
+#include "refused_systems.h"
 
 namespace {
 
@@ -150,6 +151,8 @@ CheckResults CheckMedium(const CheckOptions& options, const std::function<void(c
   }
   progress("reading the configuration files");
   results.findings = FindConfigurationProblems(options.medium);
+  auto refused = FindRefusedTargets(options.medium, options.machines);
+  results.findings.insert(results.findings.end(), refused.begin(), refused.end());
   DryRunSettings settings{options.medium, options.setupProgram, options.arguments};
   std::size_t step = 0;
   for (const auto& machine : options.machines) {

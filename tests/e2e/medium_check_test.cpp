@@ -689,4 +689,56 @@ TEST(MediumCheck, AMissingPrerequisiteNoInstallerFitsIsAnErrorNamingTheMachines)
   }
 }
 
+// A supported-systems list that refuses machines whose version one of its entries names
+// is a warning at that entry, naming the machines and the condition.
+TEST(MediumCheck, ASystemsListThatRefusesTheSystemItNamesIsFound) {
+  struct Case {
+    const char* name;
+    const char* entries;   // OperatingSystem elements: "MAJOR MINOR CONDITION" each
+    const char* machines;  // the finding's list of machines; "" for no finding
+    int line = 10;         // the naming entry's line (each entry on a line of its own)
+  } cases[] = {
+      {"up to Windows 7, written LEQ 6.1", "6 1 LEQ",
+       "Windows 7 SP1 x86 (6.1.7601 SP1), Windows 7 SP1 x64 (6.1.7601 SP1) or Windows Server 2008 R2 SP1 x64 "
+       "(6.1.7601 SP1)"},
+      {"Windows 7 and later alone, written GEQ 6.1", "6 1 GEQ", ""},
+      {"Windows 7 written EQU", "6 1 EQU", ""},
+      {"the fix: LEQ 6.1 with an EQU entry for 6.1", "6 1 LEQ|6 1 EQU", ""},
+      {"XP and Vista by LEQ: LEQ 6.0 takes XP, refuses Vista", "5 1 LEQ|6 0 LEQ", "Windows Vista SP2 x86 (6.0.6002 SP2)",
+       11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string systems = "<SupportedOperatingSystems>";
+    std::string entries = c.entries;
+    for (std::size_t at = 0; at <= entries.size();) {
+      std::size_t end = std::min(entries.find('|', at), entries.size());
+      std::string entry = entries.substr(at, end - at);
+      at = end + 1;
+      std::size_t first = entry.find(' '), second = entry.rfind(' ');
+      systems += "\n<OperatingSystem><Name>S</Name><MajorVersion>" + entry.substr(0, first) + "</MajorVersion>" +
+                 "<MinorVersion>" + entry.substr(first + 1, second - first - 1) + "</MinorVersion><Condition>" +
+                 entry.substr(second + 1) + "</Condition></OperatingSystem>";
+    }
+    fs::path medium = SampleCopy("refused-target");
+    Replace(medium / "ruvuvara.xml", "<Product>", systems + "</SupportedOperatingSystems><Product>");
+    json report = CheckJson(medium);
+    std::vector<std::string> found;
+    for (const auto& f : report["findings"]) {
+      if (f["code"] != "refused-target") continue;
+      found.push_back(f["message"]);
+      EXPECT_EQ(f["severity"], "warning");
+      EXPECT_EQ(f["line"], c.line);
+    }
+    if (*c.machines) {
+      ASSERT_EQ(found.size(), 1u) << report["findings"].dump(2);
+      EXPECT_NE(found[0].find(c.machines), std::string::npos) << found[0];
+      EXPECT_NE(found[0].find("LEQ"), std::string::npos) << found[0];
+    } else {
+      EXPECT_TRUE(found.empty()) << report["findings"].dump(2);
+    }
+    fs::remove_all(medium);
+  }
+}
+
 }  // namespace
