@@ -1,6 +1,7 @@
 #include "config_findings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@
 #include "xml_fields.h"
 #include "os/sim/text.h"
 #include "prereqlib/catalogue/factory.h"
+#include "prereqlib/generic/installer_choice.h"
 #include "prereqlib/generic/registry_checks.h"
 #include "prereqlib/generic/search_mechanisms.h"
 
@@ -57,6 +59,29 @@ bool IsBuiltInIdentifier(const std::string& identifier) {
     if (known.prefix ? identifier.rfind(name, 0) == 0 : identifier == name) return true;
   }
   return false;
+}
+
+// "jre..." matches by its first letters; setup takes the three characters after them as
+// the version it requires, which must read as "1.6".
+void CheckJreIdentifier(const std::string& identifier, const std::string& file, int line,
+                        std::vector<Finding>& findings) {
+  if (identifier.rfind("jre", 0) != 0) return;
+  const std::string version = os::sim::ToUtf8(JreVersionOfIdentifier(os::sim::FromUtf8(identifier)));
+  const bool versionShape = version.size() == 3 && std::isdigit(static_cast<unsigned char>(version[0])) &&
+                            version[1] == '.' && std::isdigit(static_cast<unsigned char>(version[2]));
+  if (versionShape) return;
+  std::string meant = "1.6";
+  for (std::size_t at = 3; at + 2 < identifier.size(); ++at) {
+    if (std::isdigit(static_cast<unsigned char>(identifier[at])) && identifier[at + 1] == '.' &&
+        std::isdigit(static_cast<unsigned char>(identifier[at + 2]))) {
+      meant = identifier.substr(at, 3);
+      break;
+    }
+  }
+  findings.push_back({Severity::Warning, "jre-version", file, line, "[Prerequisites]",
+                      Quoted(identifier) + " names the Java run-time by its first three letters, and setup takes the "
+                      "three characters after them, " + Quoted(version) + ", as the version it requires",
+                      "write " + Quoted("jre" + meant) + " (or the full form, such as \"jre" + meant + ".0_20\")"});
 }
 
 IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
@@ -135,6 +160,7 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
       }
     }
     identifier = Lowered(identifier);
+    CheckJreIdentifier(identifier, name, number, findings);
     if (!IsBuiltInIdentifier(identifier)) {
       std::string nearest = NearestIdentifier(identifier);
       findings.push_back(
@@ -329,12 +355,41 @@ class XmlChecker {
               "so the entry counts as not satisfied",
           "write " + Quoted(condition.empty() ? std::string("EQU") : NearestCondition(upper)));
     }
+    if (type == "REG_DWORD" && expected.find('.') != std::string::npos) {
+      Add(Severity::Error, "dword-dotted", LastChild(key, "ExpectedValue"), where,
+          "a REG_DWORD value reads as a number without dots, and against the dotted ExpectedValue " + Quoted(expected) +
+              " setup's comparison holds whatever the value: the entry is satisfied whenever the value exists",
+          "write the ExpectedValue as a number without dots, or read a REG_SZ value that holds the dotted version");
+    }
     if (type == "REG_SZ" && expected.empty()) {
       Add(Severity::Warning, "never-satisfied", key, where,
           "a REG_SZ entry without ExpectedValue is never satisfied: the prerequisite counts as missing unless "
           "another entry is satisfied",
           "give the entry an ExpectedValue, or leave Type out to check that the key exists");
     }
+  }
+
+  // Each part of OperatingSystems between commas is compared whole with the names of
+  // the prerequisite's systems list (case aside): a blank beside a comma is part of it.
+  // Without such a list every name fits.
+  void CheckSystemNames(const pugi::xml_node& entry, bool listsSystems, const std::string& where) {
+    const std::string names = ChildText(entry, "OperatingSystems");
+    if (!listsSystems || names.find(',') == std::string::npos) return;
+    std::string tidy;
+    bool blank = false;
+    std::size_t start = 0;
+    for (std::size_t comma = names.find(','); start <= names.size(); comma = names.find(',', start)) {
+      const std::string part = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      blank = blank || Trimmed(part) != part;
+      tidy += (tidy.empty() && start == 0 ? "" : ",") + Trimmed(part);
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    if (!blank) return;
+    Add(Severity::Warning, "blank-in-list", LastChild(entry, "OperatingSystems"), where,
+        "OperatingSystems " + Quoted(names) + ": setup compares each part between commas as written, so a part with "
+        "a blank beside its comma names no system and never fits",
+        "write " + Quoted(tidy));
   }
 
   void CheckInstaller(const pugi::xml_node& entry, const std::string& where) {
@@ -358,6 +413,43 @@ class XmlChecker {
       Add(Severity::Error, "bad-checksum", entry.child("Sha256"), where,
           "Sha256 is not 64 hexadecimal digits: the installer is refused whenever the entry is chosen",
           "write the file's SHA-256 digest, or run medium-check --write-hashes");
+    }
+  }
+
+  // Setup takes an option as set only when it is exactly "1".
+  void CheckOptions(const pugi::xml_node& element, const std::string& where) {
+    const pugi::xml_node option = LastChild(element, "Option");
+    struct {
+      const char* name;
+      const char* asWritten;
+    } options[] = {{"SkipInSilentMode", "the prerequisite is installed in silent runs"},
+                   {"ShowWarningMessage", "no warning is shown, and its installer runs"}};
+    for (const auto& o : options) {
+      const std::string value = ChildText(option, o.name);
+      static const std::set<std::string> kMeantOff = {"", "0", "false", "no", "off"};
+      if (value == "1" || kMeantOff.count(Lowered(value))) continue;
+      Add(Severity::Warning, "option-not-one", LastChild(option, o.name), where,
+          std::string(o.name) + " is " + Quoted(value) + ": setup takes the option as set only when it is exactly 1, "
+          "so " + o.asWritten,
+          "write 1");
+    }
+  }
+
+  // Setup sees that an installer will not restart the machine only from the exact-case
+  // switch in its argument text; otherwise an exit code asking for a restart restarts it.
+  void CheckNoRestart(const pugi::xml_node& element, const std::string& where) {
+    const std::string exact = os::sim::ToUtf8(kNoRestartSwitch);
+    const pugi::xml_node arguments = LastChild(element, "CommandArguments");
+    for (const char* mode : {"Silent", "Normal"}) {
+      const std::string text = ChildText(arguments, mode);
+      const std::size_t at = Lowered(text).find(exact);
+      if (at == std::string::npos || text.find(exact) != std::string::npos) continue;
+      std::string mended = text;
+      mended.replace(at, exact.size(), exact);
+      Add(Severity::Warning, "norestart-case", LastChild(arguments, mode), where,
+          std::string(mode) + " arguments " + Quoted(text) + ": setup recognises only " + exact +
+              " in exact case, so when the installer asks for a restart (3010) setup restarts the machine",
+          "write " + Quoted(mended));
     }
   }
 
@@ -389,12 +481,24 @@ class XmlChecker {
         CheckRegKey(node, where + "/RegKeys/" + node.name() + "[" + std::to_string(k) + "]");
       });
     }
+    const pugi::xml_node systems = LastChild(element, "SupportedOperatingSystems");
+    const auto systemNodes = ListNodes(systems);
+    const bool listsSystems = !systemNodes.empty() && !ChildText(systemNodes.front(), "Name").empty();
     for (const auto& group : element.children("Installers")) {
       CheckList(group, where + "/Installers", 30, nullptr, false);
       ForEachReadEntry(group, 30, nullptr, [&](const pugi::xml_node& node, std::size_t k) {
-        CheckInstaller(node, where + "/Installers/" + node.name() + "[" + std::to_string(k) + "]");
+        const std::string place = where + "/Installers/" + node.name() + "[" + std::to_string(k) + "]";
+        CheckInstaller(node, place);
+        CheckSystemNames(node, listsSystems, place);
       });
     }
+    for (const auto& group : element.children("RegKeys")) {
+      ForEachReadEntry(group, 20, "Root", [&](const pugi::xml_node& node, std::size_t k) {
+        CheckSystemNames(node, listsSystems, where + "/RegKeys/" + node.name() + "[" + std::to_string(k) + "]");
+      });
+    }
+    CheckOptions(element, where);
+    CheckNoRestart(element, where);
     for (const char* list : {"ProductCodes", "Privileges"}) {
       for (const auto& group : element.children(list)) CheckList(group, where + "/" + list, 20, nullptr, true);
     }

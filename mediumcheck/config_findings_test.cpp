@@ -44,10 +44,11 @@ std::vector<std::string> Keys(const std::vector<Finding>& findings, const std::v
   return keys;
 }
 
-void RunCases(const std::vector<Case>& cases, const std::vector<std::string>& codes) {
+void RunCases(const std::vector<Case>& cases, const std::vector<std::string>& codes,
+              const std::string& file = "ruvuvara.xml") {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::path medium = Medium({{"ruvuvara.xml", c.xml}});
+    fs::path medium = Medium({{file, c.xml}});
     std::string fix;
     EXPECT_EQ(Keys(FindConfigurationProblems(medium), codes, fix), c.expected);
     EXPECT_NE(fix.find(c.fix), std::string::npos) << fix;
@@ -134,6 +135,62 @@ TEST(ConfigFindings, WhatSetupNeverReadsOfTheXmlFileIsFoundAtItsLine) {
            {}},
       },
       {"xml-nothing-read", "unread-element"});
+}
+
+// A prerequisite of one RegKey and one Installer, with `regKey`, `installer`, `more`
+// inserted in them; it lists the systems WinXP and Win7.
+std::string WithFields(const std::string& regKey, const std::string& installer, const std::string& more = "") {
+  return "<Prerequisites>\n  <Prerequisite>\n    <Name>R</Name>\n"
+         "    <SupportedOperatingSystems><OperatingSystem><Name>WinXP</Name><MajorVersion>5</MajorVersion>"
+         "<MinorVersion>1</MinorVersion><Condition>EQU</Condition></OperatingSystem><OperatingSystem><Name>Win7</Name>"
+         "<MajorVersion>6</MajorVersion><MinorVersion>1</MinorVersion><Condition>EQU</Condition></OperatingSystem>"
+         "</SupportedOperatingSystems>\n"
+         "    <RegKeys><RegKey><Root>HKEY_LOCAL_MACHINE</Root><Key>SOFTWARE\\R</Key>\n" + regKey +
+         "</RegKey></RegKeys>\n    <Installers><Installer><Path>r.exe</Path>\n" + installer +
+         "</Installer></Installers>\n" + more + "  </Prerequisite>\n</Prerequisites>\n";
+}
+
+// Values that setup reads otherwise than their author meant.
+TEST(ConfigFindings, ValuesSetupReadsOtherwiseThanMeantAreFoundAtTheirLine) {
+  const std::string blank = WithFields("", "<OperatingSystems>WinXP, Win7</OperatingSystems>");
+  const std::string blankInKey = WithFields("<OperatingSystems>WinXP ,Win7</OperatingSystems>", "");
+  const std::string noList = "<Prerequisites><Prerequisite><Name>R</Name><Installers><Installer><Path>r.exe</Path>"
+                             "<OperatingSystems>WinXP, Win7</OperatingSystems></Installer></Installers></Prerequisite>"
+                             "</Prerequisites>";
+  const std::string skip = WithFields("", "", "<Option><SkipInSilentMode>true</SkipInSilentMode></Option>\n");
+  const std::string skipOff = WithFields("", "", "<Option><SkipInSilentMode>false</SkipInSilentMode></Option>\n");
+  const std::string noRestart =
+      WithFields("", "", "<CommandArguments><Silent>/q /NoRestart</Silent><Normal>/norestart</Normal></CommandArguments>\n");
+  const std::string dotted = WithFields("<Type>REG_DWORD</Type><ValueName>V</ValueName><ExpectedValue>4.5</ExpectedValue>"
+                                        "<Condition>GEQ</Condition>\n", "");
+  const std::string dottedText = WithFields("<Type>REG_SZ</Type><ValueName>V</ValueName><ExpectedValue>4.5</ExpectedValue>"
+                                            "<Condition>GEQ</Condition>\n", "");
+  RunCases(
+      {
+          {"a blank after a comma in an installer's OperatingSystems", blank.c_str(), {"blank-in-list:8"},
+           "\"WinXP,Win7\""},
+          {"a blank before a comma in a RegKey's OperatingSystems", blankInKey.c_str(), {"blank-in-list:6"},
+           "\"WinXP,Win7\""},
+          {"blanks where no systems list is given: every name fits", noList.c_str(), {}},
+          {"SkipInSilentMode written true", skip.c_str(), {"option-not-one:9"}, "write 1"},
+          {"SkipInSilentMode written false, which is off as meant", skipOff.c_str(), {}},
+          {"/NoRestart in another case", noRestart.c_str(), {"norestart-case:9"}, "\"/q /norestart\""},
+          {"a REG_DWORD against a dotted ExpectedValue", dotted.c_str(), {"dword-dotted:6"}, "without dots"},
+          {"a REG_SZ against a dotted ExpectedValue, compared part by part", dottedText.c_str(), {}},
+      },
+      {"blank-in-list", "option-not-one", "norestart-case", "dword-dotted"});
+}
+
+// An ini identifier that matches a built-in one by its beginning only.
+TEST(ConfigFindings, AnIniIdentifierThatMatchesByPrefixIsFound) {
+  RunCases(
+      {
+          {"JRE 1.6", "[Prerequisites]\n1=JRE 1.6\n", {"jre-version:2"}, "\"jre1.6\""},
+          {"jre-1.6.0", "[Prerequisites]\n1=jre-1.6.0\n", {"jre-version:2"}, "\"jre1.6\""},
+          {"jre1.6.0_20, as meant", "[Prerequisites]\n1=jre1.6.0_20\n", {}},
+          {"jre1.5", "[Prerequisites]\n1=jre1.5\n", {}},
+      },
+      {"jre-version"}, "ruvuvara.ini");
 }
 
 }  // namespace

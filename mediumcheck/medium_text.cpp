@@ -103,10 +103,10 @@ std::vector<std::string> NearestOnes(const std::string& text, const std::vector<
   return nearest;
 }
 
-std::string OneOf(const std::vector<std::string>& names) {
+std::string OneOf(const std::vector<std::string>& names, const std::string& conjunction) {
   std::string text;
   for (std::size_t k = 0; k < names.size(); ++k) {
-    text += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + names[k];
+    text += (k == 0 ? "" : k + 1 == names.size() ? " " + conjunction + " " : ", ") + names[k];
   }
   return text;
 }

@@ -27,8 +27,8 @@ std::size_t EditDistance(const std::string& a, const std::string& b);
 std::string Nearest(const std::string& text, const std::vector<std::string>& candidates);
 // All of `candidates` that are fewest edits away from `text`, in their order.
 std::vector<std::string> NearestOnes(const std::string& text, const std::vector<std::string>& candidates);
-// "a", "a or b", "a, b or c".
-std::string OneOf(const std::vector<std::string>& names);
+// "a", "a or b", "a, b or c"; with `conjunction` "and": "a, b and c".
+std::string OneOf(const std::vector<std::string>& names, const std::string& conjunction = "or");
 
 // `value` added at the end of `values` unless it is there already.
 template <typename T>

@@ -14,6 +14,7 @@
 #include "os/sim/profile.h"
 #include "os/sim/text.h"
 #include "prereqlib/config/config_files.h"
+#include "prereqlib/generic/registry_checks.h"
 #include "prereqlib/platform/version_compare.h"
 
 namespace fs = std::filesystem;
@@ -114,13 +115,16 @@ std::vector<Finding> FindRefusedTargets(const fs::path& medium, const std::vecto
   }
   std::vector<Finding> findings;
   for (const auto& [k, refused] : refusedBy) {
+    // A condition that is no keyword in exact case describes no system: unknown-condition says so.
+    const std::string& condition = entries[k].condition;
+    if (!IsConditionKeyword(os::sim::FromUtf8(condition)) || Uppered(condition) != condition) continue;
     const SystemEntry& e = entries[k];
     const std::string version = e.major + "." + e.minor;
     findings.push_back(
         {Severity::Warning, "refused-target", file.filename().string(), e.line,
          "SupportedOperatingSystems/OperatingSystem[" + std::to_string(k + 1) + "]",
          "the entry " + (e.name.empty() ? std::string() : "\"" + e.name + "\" ") + "(" + e.condition + " " + version +
-             ") names the version of " + OneOf(refused) + ", yet no entry accepts " +
+             ") names the version of " + OneOf(refused, "and") + ", yet no entry accepts " +
              (refused.size() == 1 ? "it" : "them") + ": " + WhyRefused(e.condition, version) +
              ", so setup ends there with 1633",
          "add an entry with MajorVersion " + e.major + ", MinorVersion " + e.minor +

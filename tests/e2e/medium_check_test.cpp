@@ -699,7 +699,7 @@ TEST(MediumCheck, ASystemsListThatRefusesTheSystemItNamesIsFound) {
     int line = 10;         // the naming entry's line (each entry on a line of its own)
   } cases[] = {
       {"up to Windows 7, written LEQ 6.1", "6 1 LEQ",
-       "Windows 7 SP1 x86 (6.1.7601 SP1), Windows 7 SP1 x64 (6.1.7601 SP1) or Windows Server 2008 R2 SP1 x64 "
+       "Windows 7 SP1 x86 (6.1.7601 SP1), Windows 7 SP1 x64 (6.1.7601 SP1) and Windows Server 2008 R2 SP1 x64 "
        "(6.1.7601 SP1)"},
       {"Windows 7 and later alone, written GEQ 6.1", "6 1 GEQ", ""},
       {"Windows 7 written EQU", "6 1 EQU", ""},
