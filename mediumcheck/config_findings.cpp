@@ -658,23 +658,28 @@ fs::path ConfigurationFile(const fs::path& medium, const std::string& extension)
   return file.empty() ? FileIgnoringCase(medium, "Setup." + extension) : file;
 }
 
-std::vector<std::string> MediumFolders(const fs::path& medium) {
-  std::vector<std::string> folders;
-  auto add = [&](const std::string& folder) {
-    if (!folder.empty()) AddOnce(folders, folder);
-  };
+InstallerFolders MediumFolders(const fs::path& medium) {
+  InstallerFolders folders;
   std::vector<Finding> ignored;
-  IniFile ini = CheckIni(ConfigurationFile(medium, "ini"), ignored);
-  for (const char* key : {"prerequisiterelativepath", "commonfolderrelativepath"}) {
-    if (ini.product.count(key)) add(ini.product.at(key).value);
+  auto add = [&](const std::string& prerequisites, const std::string& common) {
+    AddOnce(folders.prerequisites, prerequisites);
+    AddOnce(folders.common, common);
+  };
+  const fs::path iniFile = ConfigurationFile(medium, "ini");
+  if (!iniFile.empty()) {
+    IniFile ini = CheckIni(iniFile, ignored);
+    auto value = [&](const char* key) { return ini.product.count(key) ? ini.product.at(key).value : std::string(); };
+    add(value("prerequisiterelativepath"), value("commonfolderrelativepath"));
   }
   fs::path xmlFile = ConfigurationFile(medium, "xml");
   pugi::xml_document doc;
   std::string text;
   if (xmlFile.empty() || !LoadXml(xmlFile, "", doc, text, ignored)) return folders;
-  for (const char* name : {"PrerequisiteRelativePath", "CommonFolderRelativePath"}) {
-    if (auto setting = XmlSetting(doc, text, name)) add(setting->first);
-  }
+  auto value = [&](const char* name) {
+    auto setting = XmlSetting(doc, text, name);
+    return setting ? setting->first : std::string();
+  };
+  add(value("PrerequisiteRelativePath"), value("CommonFolderRelativePath"));
   return folders;
 }
 

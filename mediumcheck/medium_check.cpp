@@ -7,26 +7,10 @@
 #include "dry_run.h"
 #include "installer_hashes.h"
 #include "medium_text.h"
+#include "missing_installers.h"
 #include "refused_systems.h"
 
 namespace {
-
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string text;
-  for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
-  return text;
-}
-
-// Texts gathered under keys, the keys and each key's texts once and in the order first
-// seen.
-struct Gathered {
-  std::vector<std::string> keys;
-  std::map<std::string, std::vector<std::string>> texts;
-  void Add(const std::string& key, const std::string& text) {
-    if (!texts.count(key)) keys.push_back(key);
-    AddOnce(texts[key], text);
-  }
-};
 
 // The exit codes of a run that did what it should: done, done with a restart left for
 // later, restarting to resume, or a system the medium itself refuses.
@@ -58,34 +42,9 @@ void AgreeWithTheRunsOnTheXmlFile(const CheckOptions& options, CheckResults& res
 
 }  // namespace
 
-std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const std::vector<std::string>& folders) {
-  std::vector<Finding> findings;
-  // Missing files: one finding each, with every machine and prerequisite that needs it.
-  Gathered machinesLacking, ownersLacking;  // by missing file
-  for (const auto& run : runs) {
-    for (const auto& command : run.commands) {
-      for (const auto& path : command.missing) {
-        machinesLacking.Add(path, run.id);
-        ownersLacking.Add(path, command.prerequisite.empty() ? "setup's start-up check" : command.prerequisite);
-      }
-    }
-  }
-  for (const auto& path : machinesLacking.keys) {
-    const auto& machines = machinesLacking.texts.at(path);
-    const auto& owners = ownersLacking.texts.at(path);
-    // The same file below the other folders is where setup looks as well.
-    std::vector<std::string> places = {path};
-    for (const auto& folder : folders) {
-      if (folder.empty() || Lowered(path).rfind(Lowered(folder), 0) != 0) continue;
-      for (const auto& other : folders) {
-        if (!other.empty()) AddOnce(places, other + path.substr(folder.size()));
-      }
-    }
-    findings.push_back({Severity::Error, "missing-installer", path, 0, "",
-                        "the medium lacks " + path + ", which " + Joined(owners) + " runs on " + Joined(machines) +
-                            ": the installation fails there",
-                        places.size() > 1 ? "put the file at one of " + Joined(places) : "put the file at " + path});
-  }
+std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const InstallerFolders& folders,
+                                    const std::filesystem::path& medium) {
+  std::vector<Finding> findings = FindMissingInstallers(runs, folders, medium);
   // Per prerequisite: refused installers, missing ones nothing installs, and failures
   // the run goes on after.
   Gathered refused, failing, uninstallable;  // machines by prerequisite
@@ -160,7 +119,7 @@ CheckResults CheckMedium(const CheckOptions& options, const std::function<void(c
     results.runs.push_back(DryRun(settings, machine));
   }
   AgreeWithTheRunsOnTheXmlFile(options, results);
-  auto fromRuns = FindingsOfRuns(results.runs, MediumFolders(options.medium));
+  auto fromRuns = FindingsOfRuns(results.runs, MediumFolders(options.medium), options.medium);
   results.findings.insert(results.findings.end(), fromRuns.begin(), fromRuns.end());
   return results;
 }

@@ -110,3 +110,9 @@ std::string OneOf(const std::vector<std::string>& names, const std::string& conj
   }
   return text;
 }
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
+  return text;
+}

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,3 +36,17 @@ template <typename T>
 void AddOnce(std::vector<T>& values, const T& value) {
   if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
 }
+
+// The texts joined by ", ".
+std::string Joined(const std::vector<std::string>& parts);
+
+// Texts gathered under keys, the keys and each key's texts once and in the order first
+// seen.
+struct Gathered {
+  std::vector<std::string> keys;
+  std::map<std::string, std::vector<std::string>> texts;
+  void Add(const std::string& key, const std::string& text) {
+    if (!texts.count(key)) keys.push_back(key);
+    AddOnce(texts[key], text);
+  }
+};

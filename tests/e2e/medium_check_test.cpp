@@ -741,4 +741,52 @@ TEST(MediumCheck, ASystemsListThatRefusesTheSystemItNamesIsFound) {
   }
 }
 
+// A missing installer's fix names every place setup looks for it, and a file of that
+// name elsewhere on the medium; the Java run-time's names the one folder that works.
+TEST(MediumCheck, AMissingInstallersFixNamesEveryPlaceSetupLooksAndWhatLiesElsewhere) {
+  struct Case {
+    const char* name;
+    const char* commonSetting;             // CommonFolderRelativePath
+    const char* identifier;                // the one [Prerequisites] entry
+    std::vector<const char*> files;        // on the medium besides ruvuvara.ini and p.msi
+    const char* missing;                   // the finding's file
+    std::vector<const char*> fixHas, fixLacks;
+  } cases[] = {
+      {"a file of that name in another folder", "common\\", "dotnet35", {"other/dotnetfx35.exe"},
+       "common\\dotnet35\\dotnetfx35.exe",
+       {"prereqs\\dotnet35\\dotnetfx35.exe", "common\\dotnet35\\dotnetfx35.exe",
+        "did you mean other\\dotnetfx35.exe"},
+       {}},
+      {"an empty common folder is setup's own", "", "dotnet35", {}, "dotnet35\\dotnetfx35.exe",
+       {"one of prereqs\\dotnet35\\dotnetfx35.exe or dotnet35\\dotnetfx35.exe"}, {"did you mean"}},
+      {"the Java run-time's installer only in the common folder", "common\\", "jre1.6",
+       {"common/JRE1.6/jre-6u20-windows-i586.exe"}, "common\\JRE1.6\\",
+       {"prereqs\\JRE1.6\\", "did you mean common\\JRE1.6\\jre-6u20-windows-i586.exe"}, {"put the file at"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path medium = Scratch("missing-places");
+    fs::create_directories(medium / "prereqs");
+    std::ofstream(medium / "ruvuvara.ini") << "[Product]\nDisplayName=P\nInstallationPath=p.msi\n"
+                                              "PrerequisiteRelativePath=prereqs\\\nCommonFolderRelativePath="
+                                           << c.commonSetting << "\n[Prerequisites]\n1=" << c.identifier << "\n";
+    std::ofstream(medium / "p.msi") << "";
+    for (const char* file : c.files) {
+      fs::create_directories((medium / file).parent_path());
+      std::ofstream(medium / file) << "";
+    }
+    json report = CheckJson(medium);
+    std::vector<json> found;
+    for (const auto& f : report["findings"]) {
+      if (f["code"] == "missing-installer") found.push_back(f);
+    }
+    ASSERT_EQ(found.size(), 1u) << report["findings"].dump(2);
+    EXPECT_EQ(found[0]["file"], c.missing);
+    const std::string fix = found[0]["fix"];
+    for (const char* text : c.fixHas) EXPECT_NE(fix.find(text), std::string::npos) << text << " in: " << fix;
+    for (const char* text : c.fixLacks) EXPECT_EQ(fix.find(text), std::string::npos) << text << " in: " << fix;
+    fs::remove_all(medium);
+  }
+}
+
 }  // namespace
