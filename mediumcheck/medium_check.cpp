@@ -40,6 +40,21 @@ void AgreeWithTheRunsOnTheXmlFile(const CheckOptions& options, CheckResults& res
   }
 }
 
+// The log entry that tells why `cause` failed: the first error entry that holds its
+// detail's first line, else the run's last error entry. Line breaks read as blanks.
+std::string LogLineSayingWhy(const MachineRun& run, const PrerequisiteOutcome& cause) {
+  const std::string detail = cause.detail.substr(0, cause.detail.find('\n'));
+  std::string last;
+  for (const auto& entry : run.logMessages) {
+    if (entry.rfind("ERROR: ", 0) != 0) continue;
+    std::string flat = entry;
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    if (!detail.empty() && flat.find(detail) != std::string::npos) return flat;
+    last = flat;
+  }
+  return last;
+}
+
 }  // namespace
 
 std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const InstallerFolders& folders,
@@ -84,19 +99,36 @@ std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const I
                         "check SupportedOperatingSystems (its Condition is exact-case) and the MSXML 6 package for "
                         "systems before Windows Vista"});
   }
+  // Runs that end badly for one cause (exit code, prerequisite and its failure): one
+  // finding for all their machines.
+  Gathered endedBy;  // machines by cause
   for (const auto& run : runs) {
     if (!run.ran || EndsWell(run.exitCode)) continue;
-    std::string why;
+    const PrerequisiteOutcome* cause = nullptr;
     for (const auto& o : run.prerequisites) {
       if (o.state == PrerequisiteState::Fails || o.state == PrerequisiteState::Refused) {
-        why = o.name + ": " + o.detail;
+        cause = &o;
         break;
       }
     }
-    findings.push_back({Severity::Error, "run-fails", "", 0, run.id,
-                        "on " + run.title + " a silent run ends with exit code " + std::to_string(run.exitCode) +
-                            (run.exitMeaning.empty() ? "" : " (" + run.exitMeaning + ")") + (why.empty() ? "" : "; " + why),
-                        "see the run's log lines in the machine's section of this report"});
+    std::string text = "exit code " + std::to_string(run.exitCode) +
+                       (run.exitMeaning.empty() ? "" : " (" + run.exitMeaning + ")");
+    if (cause) {
+      const std::string line = LogLineSayingWhy(run, *cause);
+      if (!line.empty() && line.find(cause->detail) != std::string::npos) {
+        text += "; " + cause->name + " fails, as the log says: \"" + line + "\"";
+      } else {
+        text += "; " + cause->name + " fails: " + cause->detail + (line.empty() ? "" : "; the log says \"" + line + "\"");
+      }
+    }
+    endedBy.Add(text, run.id);
+  }
+  for (const auto& cause : endedBy.keys) {
+    const auto& machines = endedBy.texts.at(cause);
+    findings.push_back({Severity::Error, "run-fails", "", 0, Joined(machines),
+                        "a silent run on " + Joined(machines) + " ends with " + cause,
+                        "mend what the log line names (a missing-installer finding names a missing file and where it "
+                        "belongs), then check again"});
   }
   return findings;
 }

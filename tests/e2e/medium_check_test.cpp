@@ -789,4 +789,25 @@ TEST(MediumCheck, AMissingInstallersFixNamesEveryPlaceSetupLooksAndWhatLiesElsew
   }
 }
 
+// One cause that ends the runs on several machines is one finding, naming the machines,
+// the prerequisite and the log line that says why.
+TEST(MediumCheck, ACauseThatEndsRunsOnSeveralMachinesIsOneFinding) {
+  fs::path medium = Scratch("one-cause");
+  fs::create_directories(medium / "prereqs");
+  std::ofstream(medium / "ruvuvara.ini") << "[Product]\nDisplayName=P\nInstallationPath=p.msi\n"
+                                            "PrerequisiteRelativePath=prereqs\\\n[Prerequisites]\n1=jre1.6\n";
+  std::ofstream(medium / "p.msi") << "";
+  json report = CheckJson(medium);
+  std::vector<std::string> messages;
+  for (const auto& f : report["findings"]) {
+    if (f["code"] == "run-fails") messages.push_back(f["message"]);
+  }
+  ASSERT_EQ(messages.size(), 1u) << report["findings"].dump(2);
+  for (const char* text : {"xp-sp3-x86, vista-sp2-x86, 7-sp1-x86, 7-sp1-x64, 2008-r2-x64", "exit code 1603", "jre1.6",
+                           "ERROR: (InstallPrerequisitesSilently) Unable to install"}) {
+    EXPECT_NE(messages[0].find(text), std::string::npos) << text << " in: " << messages[0];
+  }
+  fs::remove_all(medium);
+}
+
 }  // namespace
