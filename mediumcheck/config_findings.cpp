@@ -46,11 +46,13 @@ struct IniFile {
   bool exists = false;
 };
 
-// The nearest built-in identifier to `identifier`.
-std::string NearestIdentifier(const std::string& identifier) {
+// The built-in identifiers nearest to `identifier`, quoted: "a", "b" or "c".
+std::string NearestIdentifiers(const std::string& identifier) {
   std::vector<std::string> names;
   for (const auto& known : BuiltInIdentifiers()) names.push_back(os::sim::ToUtf8(known.identifier));
-  return Nearest(identifier, names);
+  std::vector<std::string> quoted;
+  for (const auto& name : NearestOnes(identifier, names)) quoted.push_back(Quoted(name));
+  return OneOf(quoted);
 }
 
 bool IsBuiltInIdentifier(const std::string& identifier) {
@@ -162,12 +164,12 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
     identifier = Lowered(identifier);
     CheckJreIdentifier(identifier, name, number, findings);
     if (!IsBuiltInIdentifier(identifier)) {
-      std::string nearest = NearestIdentifier(identifier);
+      const std::string nearest = NearestIdentifiers(identifier);
       findings.push_back(
           {Severity::Error, "unknown-identifier", name, number, "[Prerequisites]",
            (identifier.empty() ? std::string("the line names no prerequisite") : Quoted(identifier) + " is not a built-in prerequisite") +
                ": setup shows message 3007 and the run ends (exit code 1619)",
-           "write a built-in identifier (the nearest is " + Quoted(nearest) + "; see docs/configuration.md)"});
+           "write a built-in identifier (the nearest: " + nearest + "; see docs/configuration.md)"});
     }
   }
   return ini;
@@ -465,14 +467,15 @@ class XmlChecker {
         os::sim::ToUtf8(mechanism::kPrivilegeCheck),   os::sim::ToUtf8(mechanism::kDetectOnlyCheck),
         os::sim::ToUtf8(mechanism::kDetectOnlyCheckAndContinue), os::sim::ToUtf8(mechanism::kCustomCheck)};
     if (std::find(kMechanisms.begin(), kMechanisms.end(), upper) == kMechanisms.end()) {
-      const std::string nearest = Nearest(upper, kMechanisms);
+      std::vector<std::string> nearest;
+      for (const auto& keyword : NearestOnes(upper, kMechanisms)) nearest.push_back(Quoted(keyword));
       Add(Severity::Error, "unknown-search-mechanism", element.child("SearchMechanism") ? element.child("SearchMechanism") : element,
           where,
           (mechanismText.empty() ? std::string("the prerequisite has no SearchMechanism")
                                  : "SearchMechanism " + Quoted(mechanismText) + " is not a keyword setup knows") +
               ": detection fails with \"No search mechanism is defined for the prerequisite " + name +
               "\" and the run ends (exit code 1603)",
-          "write " + Quoted(nearest));
+          "write " + OneOf(nearest));
     }
     CheckOsArch(element, where);
     for (const auto& group : element.children("RegKeys")) {

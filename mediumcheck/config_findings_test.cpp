@@ -193,4 +193,15 @@ TEST(ConfigFindings, AnIniIdentifierThatMatchesByPrefixIsFound) {
       {"jre-version"}, "ruvuvara.ini");
 }
 
+// When several known names are equally near a misspelt one, the fix names them all.
+TEST(ConfigFindings, EquallyNearNamesAreAllNamed) {
+  RunCases({{"an identifier one edit from three", "[Prerequisites]\n1=dotnet30\n", {"unknown-identifier:2"},
+             "\"dotnet20\", \"dotnet35\" or \"dotnet40\""}},
+           {"unknown-identifier"}, "ruvuvara.ini");
+  RunCases({{"a mechanism five edits from two", "<Prerequisites><Prerequisite><Name>R</Name>"
+             "<SearchMechanism>ODECODECHECK</SearchMechanism></Prerequisite></Prerequisites>",
+             {"unknown-search-mechanism:1"}, "write \"UPGRADECODECHECK\" or \"PRODUCTCODECHECK\""}},
+           {"unknown-search-mechanism", "unread-element"});
+}
+
 }  // namespace
