@@ -510,8 +510,9 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
       for (const auto& path : MediumPathsIn(command.commandLine, kMediumFolder)) {
         // Found as the simulated machine finds it: each part ignoring case. A program
         // named by its folder (a file name that setup found nowhere) is missing too.
+        const std::string quotedProgram = Lowered("\"" + std::string(kMediumFolder) + path);
         const bool folderAsProgram = (path.back() == '\\' || path.back() == '/') &&
-                                     Lowered(command.commandLine).rfind(Lowered("\"" + std::string(kMediumFolder) + path), 0) == 0;
+                                     Lowered(command.commandLine).rfind(quotedProgram, 0) == 0;
         if (folderAsProgram || PathIgnoringCase(mirror, path).empty()) command.missing.push_back(path);
       }
       // msiexec and its kind start even when their package is absent, and then fail.
