@@ -741,6 +741,29 @@ TEST(MediumCheck, ASystemsListThatRefusesTheSystemItNamesIsFound) {
   }
 }
 
+// A prerequisite's own systems list compares build and service pack too: LEQ 6.1 leaves
+// it out on Windows 7 SP1, where it is then never installed.
+TEST(MediumCheck, APrerequisitesSystemsListThatLeavesOutTheSystemItNamesIsFound) {
+  fs::path medium = SampleCopy("refused-prerequisite");
+  Replace(medium / "ruvuvara.xml", "<SearchMechanism>REGISTRYCHECK</SearchMechanism>",
+          "<SearchMechanism>REGISTRYCHECK</SearchMechanism>\n<SupportedOperatingSystems><OperatingSystem><Name>7</Name>"
+          "<MajorVersion>6</MajorVersion><MinorVersion>1</MinorVersion><Condition>LEQ</Condition></OperatingSystem>"
+          "</SupportedOperatingSystems>");
+  json report = CheckJson(medium);
+  std::vector<json> found;
+  for (const auto& f : report["findings"]) {
+    if (f["code"] == "refused-target") found.push_back(f);
+  }
+  ASSERT_EQ(found.size(), 1u) << report["findings"].dump(2);
+  EXPECT_EQ(found[0]["line"], 22);
+  const std::string message = found[0]["message"];
+  for (const char* text : {"Windows 7 SP1 x86 (6.1.7601 SP1)", "Sample Runtime does not apply there"}) {
+    EXPECT_NE(message.find(text), std::string::npos) << text << " in: " << message;
+  }
+  EXPECT_EQ(report["matrix"]["Sample Runtime"]["7-sp1-x64"], "not applicable");
+  fs::remove_all(medium);
+}
+
 // A missing installer's fix names every place setup looks for it, and a file of that
 // name elsewhere on the medium; the Java run-time's names the one folder that works.
 TEST(MediumCheck, AMissingInstallersFixNamesEveryPlaceSetupLooksAndWhatLiesElsewhere) {
