@@ -59,6 +59,10 @@ void RunCases(const std::vector<Case>& cases, const std::vector<std::string>& co
 // Setup reads the xml file only through //Prerequisites... name tests, which match
 // elements of that exact name in no namespace; below them, the readers' field tables.
 TEST(ConfigFindings, WhatSetupNeverReadsOfTheXmlFileIsFoundAtItsLine) {
+  std::string deep = "<Prerequisites>";
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  for (int i = 0; i < 100000; ++i) deep += "</a>";
+  deep += "</Prerequisites>";
   RunCases(
       {
           {"the root in another case",
@@ -129,6 +133,7 @@ TEST(ConfigFindings, WhatSetupNeverReadsOfTheXmlFileIsFoundAtItsLine) {
            "<Prerequisites>\n  <Group>\n    <Prerequisite><Name>R</Name></Prerequisite>\n  </Group>\n"
            "  <Product><Settings><DisplayName>P</DisplayName></Settings></Product>\n</Prerequisites>\n",
            {}},
+          {"a file nested far too deep for the system's parser is not walked", deep.c_str(), {}},
           {"a Prerequisites element below another root",
            "<Configuration>\n  <Prerequisites>\n    <Product><DisplayName>P</DisplayName></Product>\n"
            "  </Prerequisites>\n</Configuration>\n",

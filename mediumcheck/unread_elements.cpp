@@ -216,12 +216,29 @@ void NothingRead(const pugi::xml_node& root, const std::string& text, const std:
                       fix});
 }
 
+// The walk is recursive; a file nested this deep is far past the system parser's own
+// depth limit (the runs report it as malformed) and is not walked.
+constexpr int kDeepestWalked = 1000;
+
+bool TooDeepToWalk(const pugi::xml_document& doc) {
+  struct Depth : pugi::xml_tree_walker {
+    bool tooDeep = false;
+    bool for_each(pugi::xml_node&) override {
+      tooDeep = depth() > kDeepestWalked;
+      return !tooDeep;
+    }
+  } walker;
+  pugi::xml_node root = doc.document_element();
+  root.traverse(walker);
+  return walker.tooDeep;
+}
+
 }  // namespace
 
 bool FindUnreadElements(const pugi::xml_document& doc, const std::string& text, const std::string& file,
                         std::vector<Finding>& findings) {
   const pugi::xml_node root = doc.document_element();
-  if (!root) return true;
+  if (!root || TooDeepToWalk(doc)) return true;
   bool anyRead = false;
   for (const auto& found : doc.select_nodes(("//" + kRoot).c_str())) anyRead = anyRead || Selected(found.node(), kRoot);
   if (!anyRead) {
