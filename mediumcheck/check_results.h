@@ -20,8 +20,9 @@ struct Finding {
   std::string fix;
 };
 
-// A prerequisite as one run saw it.
-enum class PrerequisiteState { Present, Installs, Fails, NotApplicable, Refused, Skipped };
+// A prerequisite as one run saw it. NothingInstalls: missing, and no installer entry
+// fits the machine.
+enum class PrerequisiteState { Present, Installs, Fails, NotApplicable, NothingInstalls, Refused, Skipped };
 const char* StateName(PrerequisiteState state);
 
 struct PrerequisiteOutcome {

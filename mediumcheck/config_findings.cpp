@@ -1,6 +1,7 @@
 #include "config_findings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <map>
 #include <set>
@@ -8,10 +9,12 @@
 #include <pugixml.hpp>
 
 #include "medium_text.h"
+#include "unread_elements.h"
 #include "xml_bytes.h"
 #include "xml_fields.h"
 #include "os/sim/text.h"
 #include "prereqlib/catalogue/factory.h"
+#include "prereqlib/generic/installer_choice.h"
 #include "prereqlib/generic/registry_checks.h"
 #include "prereqlib/generic/search_mechanisms.h"
 
@@ -43,11 +46,13 @@ struct IniFile {
   bool exists = false;
 };
 
-// The nearest built-in identifier to `identifier`.
-std::string NearestIdentifier(const std::string& identifier) {
+// The built-in identifiers nearest to `identifier`, quoted: "a", "b" or "c".
+std::string NearestIdentifiers(const std::string& identifier) {
   std::vector<std::string> names;
   for (const auto& known : BuiltInIdentifiers()) names.push_back(os::sim::ToUtf8(known.identifier));
-  return Nearest(identifier, names);
+  std::vector<std::string> quoted;
+  for (const auto& name : NearestOnes(identifier, names)) quoted.push_back(Quoted(name));
+  return OneOf(quoted);
 }
 
 bool IsBuiltInIdentifier(const std::string& identifier) {
@@ -56,6 +61,29 @@ bool IsBuiltInIdentifier(const std::string& identifier) {
     if (known.prefix ? identifier.rfind(name, 0) == 0 : identifier == name) return true;
   }
   return false;
+}
+
+// "jre..." matches by its first letters; setup takes the three characters after them as
+// the version it requires, which must read as "1.6".
+void CheckJreIdentifier(const std::string& identifier, const std::string& file, int line,
+                        std::vector<Finding>& findings) {
+  if (identifier.rfind("jre", 0) != 0) return;
+  const std::string version = os::sim::ToUtf8(JreVersionOfIdentifier(os::sim::FromUtf8(identifier)));
+  const bool versionShape = version.size() == 3 && std::isdigit(static_cast<unsigned char>(version[0])) &&
+                            version[1] == '.' && std::isdigit(static_cast<unsigned char>(version[2]));
+  if (versionShape) return;
+  std::string meant = "1.6";
+  for (std::size_t at = 3; at + 2 < identifier.size(); ++at) {
+    if (std::isdigit(static_cast<unsigned char>(identifier[at])) && identifier[at + 1] == '.' &&
+        std::isdigit(static_cast<unsigned char>(identifier[at + 2]))) {
+      meant = identifier.substr(at, 3);
+      break;
+    }
+  }
+  findings.push_back({Severity::Warning, "jre-version", file, line, "[Prerequisites]",
+                      Quoted(identifier) + " names the Java run-time by its first three letters, and setup takes the "
+                      "three characters after them, " + Quoted(version) + ", as the version it requires",
+                      "write " + Quoted("jre" + meant) + " (or the full form, such as \"jre" + meant + ".0_20\")"});
 }
 
 IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
@@ -134,24 +162,20 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
       }
     }
     identifier = Lowered(identifier);
+    CheckJreIdentifier(identifier, name, number, findings);
     if (!IsBuiltInIdentifier(identifier)) {
-      std::string nearest = NearestIdentifier(identifier);
+      const std::string nearest = NearestIdentifiers(identifier);
       findings.push_back(
           {Severity::Error, "unknown-identifier", name, number, "[Prerequisites]",
            (identifier.empty() ? std::string("the line names no prerequisite") : Quoted(identifier) + " is not a built-in prerequisite") +
                ": setup shows message 3007 and the run ends (exit code 1619)",
-           "write a built-in identifier (the nearest is " + Quoted(nearest) + "; see docs/configuration.md)"});
+           "write a built-in identifier (the nearest: " + nearest + "; see docs/configuration.md)"});
     }
   }
   return ini;
 }
 
 // ---- ruvuvara.xml ----
-
-int LineAt(const std::string& text, std::ptrdiff_t offset) {
-  if (offset < 0) return 0;
-  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + std::min<std::ptrdiff_t>(offset, text.size()), '\n'));
-}
 
 int ColumnAt(const std::string& text, std::ptrdiff_t offset) {
   std::size_t lineStart = offset > 0 ? text.rfind('\n', static_cast<std::size_t>(offset - 1)) : std::string::npos;
@@ -333,12 +357,41 @@ class XmlChecker {
               "so the entry counts as not satisfied",
           "write " + Quoted(condition.empty() ? std::string("EQU") : NearestCondition(upper)));
     }
+    if (type == "REG_DWORD" && expected.find('.') != std::string::npos) {
+      Add(Severity::Error, "dword-dotted", LastChild(key, "ExpectedValue"), where,
+          "a REG_DWORD value reads as a number without dots, and against the dotted ExpectedValue " + Quoted(expected) +
+              " setup's comparison holds whatever the value: the entry is satisfied whenever the value exists",
+          "write the ExpectedValue as a number without dots, or read a REG_SZ value that holds the dotted version");
+    }
     if (type == "REG_SZ" && expected.empty()) {
       Add(Severity::Warning, "never-satisfied", key, where,
           "a REG_SZ entry without ExpectedValue is never satisfied: the prerequisite counts as missing unless "
           "another entry is satisfied",
           "give the entry an ExpectedValue, or leave Type out to check that the key exists");
     }
+  }
+
+  // Each part of OperatingSystems between commas is compared whole with the names of
+  // the prerequisite's systems list (case aside): a blank beside a comma is part of it.
+  // Without such a list every name fits.
+  void CheckSystemNames(const pugi::xml_node& entry, bool listsSystems, const std::string& where) {
+    const std::string names = ChildText(entry, "OperatingSystems");
+    if (!listsSystems || names.find(',') == std::string::npos) return;
+    std::string tidy;
+    bool blank = false;
+    std::size_t start = 0;
+    for (std::size_t comma = names.find(','); start <= names.size(); comma = names.find(',', start)) {
+      const std::string part = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      blank = blank || Trimmed(part) != part;
+      tidy += (tidy.empty() && start == 0 ? "" : ",") + Trimmed(part);
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    if (!blank) return;
+    Add(Severity::Warning, "blank-in-list", LastChild(entry, "OperatingSystems"), where,
+        "OperatingSystems " + Quoted(names) + ": setup compares each part between commas as written, so a part with "
+        "a blank beside its comma names no system and never fits",
+        "write " + Quoted(tidy));
   }
 
   void CheckInstaller(const pugi::xml_node& entry, const std::string& where) {
@@ -365,6 +418,43 @@ class XmlChecker {
     }
   }
 
+  // Setup takes an option as set only when it is exactly "1".
+  void CheckOptions(const pugi::xml_node& element, const std::string& where) {
+    const pugi::xml_node option = LastChild(element, "Option");
+    struct {
+      const char* name;
+      const char* asWritten;
+    } options[] = {{"SkipInSilentMode", "the prerequisite is installed in silent runs"},
+                   {"ShowWarningMessage", "no warning is shown, and its installer runs"}};
+    for (const auto& o : options) {
+      const std::string value = ChildText(option, o.name);
+      static const std::set<std::string> kMeantOff = {"", "0", "false", "no", "off"};
+      if (value == "1" || kMeantOff.count(Lowered(value))) continue;
+      Add(Severity::Warning, "option-not-one", LastChild(option, o.name), where,
+          std::string(o.name) + " is " + Quoted(value) + ": setup takes the option as set only when it is exactly 1, "
+          "so " + o.asWritten,
+          "write 1");
+    }
+  }
+
+  // Setup sees that an installer will not restart the machine only from the exact-case
+  // switch in its argument text; otherwise an exit code asking for a restart restarts it.
+  void CheckNoRestart(const pugi::xml_node& element, const std::string& where) {
+    const std::string exact = os::sim::ToUtf8(kNoRestartSwitch);
+    const pugi::xml_node arguments = LastChild(element, "CommandArguments");
+    for (const char* mode : {"Silent", "Normal"}) {
+      const std::string text = ChildText(arguments, mode);
+      const std::size_t at = Lowered(text).find(exact);
+      if (at == std::string::npos || text.find(exact) != std::string::npos) continue;
+      std::string mended = text;
+      mended.replace(at, exact.size(), exact);
+      Add(Severity::Warning, "norestart-case", LastChild(arguments, mode), where,
+          std::string(mode) + " arguments " + Quoted(text) + ": setup recognises only " + exact +
+              " in exact case, so when the installer asks for a restart (3010) setup restarts the machine",
+          "write " + Quoted(mended));
+    }
+  }
+
   void CheckPrerequisite(const pugi::xml_node& element, std::size_t index) {
     std::string name = ChildText(element, "Name");
     std::string where = "Prerequisite[" + std::to_string(index) + "]" + (name.empty() ? "" : " (" + name + ")");
@@ -377,14 +467,15 @@ class XmlChecker {
         os::sim::ToUtf8(mechanism::kPrivilegeCheck),   os::sim::ToUtf8(mechanism::kDetectOnlyCheck),
         os::sim::ToUtf8(mechanism::kDetectOnlyCheckAndContinue), os::sim::ToUtf8(mechanism::kCustomCheck)};
     if (std::find(kMechanisms.begin(), kMechanisms.end(), upper) == kMechanisms.end()) {
-      const std::string nearest = Nearest(upper, kMechanisms);
+      std::vector<std::string> nearest;
+      for (const auto& keyword : NearestOnes(upper, kMechanisms)) nearest.push_back(Quoted(keyword));
       Add(Severity::Error, "unknown-search-mechanism", element.child("SearchMechanism") ? element.child("SearchMechanism") : element,
           where,
           (mechanismText.empty() ? std::string("the prerequisite has no SearchMechanism")
                                  : "SearchMechanism " + Quoted(mechanismText) + " is not a keyword setup knows") +
               ": detection fails with \"No search mechanism is defined for the prerequisite " + name +
               "\" and the run ends (exit code 1603)",
-          "write " + Quoted(nearest));
+          "write " + OneOf(nearest));
     }
     CheckOsArch(element, where);
     for (const auto& group : element.children("RegKeys")) {
@@ -393,37 +484,29 @@ class XmlChecker {
         CheckRegKey(node, where + "/RegKeys/" + node.name() + "[" + std::to_string(k) + "]");
       });
     }
+    const pugi::xml_node systems = LastChild(element, "SupportedOperatingSystems");
+    const auto systemNodes = ListNodes(systems);
+    const bool listsSystems = !systemNodes.empty() && !ChildText(systemNodes.front(), "Name").empty();
     for (const auto& group : element.children("Installers")) {
       CheckList(group, where + "/Installers", 30, nullptr, false);
       ForEachReadEntry(group, 30, nullptr, [&](const pugi::xml_node& node, std::size_t k) {
-        CheckInstaller(node, where + "/Installers/" + node.name() + "[" + std::to_string(k) + "]");
+        const std::string place = where + "/Installers/" + node.name() + "[" + std::to_string(k) + "]";
+        CheckInstaller(node, place);
+        CheckSystemNames(node, listsSystems, place);
       });
     }
+    for (const auto& group : element.children("RegKeys")) {
+      ForEachReadEntry(group, 20, "Root", [&](const pugi::xml_node& node, std::size_t k) {
+        CheckSystemNames(node, listsSystems, where + "/RegKeys/" + node.name() + "[" + std::to_string(k) + "]");
+      });
+    }
+    CheckOptions(element, where);
+    CheckNoRestart(element, where);
     for (const char* list : {"ProductCodes", "Privileges"}) {
       for (const auto& group : element.children(list)) CheckList(group, where + "/" + list, 20, nullptr, true);
     }
     for (const auto& group : element.children("SupportedOperatingSystems")) {
       CheckSystems(group, where + "/SupportedOperatingSystems");
-    }
-    CheckFieldNames(element, where);
-  }
-
-  // Element names are case-sensitive: a field written in another case is not read.
-  void CheckFieldNames(const pugi::xml_node& element, const std::string& where) {
-    static const std::vector<std::string> kFields = {
-        "Name", "Description", "Message", "URL", "SearchMechanism", "UpgradeCode", "ProductCodes", "RegKeys",
-        "FilePath", "Version", "Privileges", "OSArch", "VersionNT", "SupportedOperatingSystems", "Installers",
-        "CommandArguments", "Option", "DisplayInList", "HideFromUser"};
-    for (const auto& child : element.children()) {
-      if (child.type() != pugi::node_element) continue;
-      std::string name = child.name();
-      if (std::find(kFields.begin(), kFields.end(), name) != kFields.end()) continue;
-      for (const auto& field : kFields) {
-        if (Lowered(field) == Lowered(name)) {
-          Add(Severity::Warning, "misspelt-element", child, where,
-              "<" + name + "> is not read: element names are case-sensitive", "write <" + field + ">");
-        }
-      }
     }
   }
 
@@ -578,23 +661,28 @@ fs::path ConfigurationFile(const fs::path& medium, const std::string& extension)
   return file.empty() ? FileIgnoringCase(medium, "Setup." + extension) : file;
 }
 
-std::vector<std::string> MediumFolders(const fs::path& medium) {
-  std::vector<std::string> folders;
-  auto add = [&](const std::string& folder) {
-    if (!folder.empty()) AddOnce(folders, folder);
-  };
+InstallerFolders MediumFolders(const fs::path& medium) {
+  InstallerFolders folders;
   std::vector<Finding> ignored;
-  IniFile ini = CheckIni(ConfigurationFile(medium, "ini"), ignored);
-  for (const char* key : {"prerequisiterelativepath", "commonfolderrelativepath"}) {
-    if (ini.product.count(key)) add(ini.product.at(key).value);
+  auto add = [&](const std::string& prerequisites, const std::string& common) {
+    AddOnce(folders.prerequisites, prerequisites);
+    AddOnce(folders.common, common);
+  };
+  const fs::path iniFile = ConfigurationFile(medium, "ini");
+  if (!iniFile.empty()) {
+    IniFile ini = CheckIni(iniFile, ignored);
+    auto value = [&](const char* key) { return ini.product.count(key) ? ini.product.at(key).value : std::string(); };
+    add(value("prerequisiterelativepath"), value("commonfolderrelativepath"));
   }
   fs::path xmlFile = ConfigurationFile(medium, "xml");
   pugi::xml_document doc;
   std::string text;
   if (xmlFile.empty() || !LoadXml(xmlFile, "", doc, text, ignored)) return folders;
-  for (const char* name : {"PrerequisiteRelativePath", "CommonFolderRelativePath"}) {
-    if (auto setting = XmlSetting(doc, text, name)) add(setting->first);
-  }
+  auto value = [&](const char* name) {
+    auto setting = XmlSetting(doc, text, name);
+    return setting ? setting->first : std::string();
+  };
+  add(value("PrerequisiteRelativePath"), value("CommonFolderRelativePath"));
   return folders;
 }
 
@@ -619,6 +707,7 @@ std::vector<Finding> FindConfigurationProblems(const fs::path& medium) {
     return findings;
   }
   if (!LoadXml(xmlFile, names.xml, doc, text, findings)) return findings;
+  if (!FindUnreadElements(doc, text, names.xml, findings)) return findings;
   XmlChecker checker(text, names.xml, findings);
   std::size_t index = 0;
   for (const auto& found : doc.select_nodes("//Prerequisites//Prerequisite")) checker.CheckPrerequisite(found.node(), ++index);

@@ -10,9 +10,13 @@
 
 std::vector<Finding> FindConfigurationProblems(const std::filesystem::path& medium);
 
-// The prerequisites and common folders that ruvuvara.ini and ruvuvara.xml name, each
-// once, as written (relative to setup's folder).
-std::vector<std::string> MediumFolders(const std::filesystem::path& medium);
+// The prerequisites and common folders of ruvuvara.ini and ruvuvara.xml, each once, as
+// written (relative to setup's folder; "" when a file leaves the setting empty or out,
+// which is setup's own folder).
+struct InstallerFolders {
+  std::vector<std::string> prerequisites, common;
+};
+InstallerFolders MediumFolders(const std::filesystem::path& medium);
 
 // The file `name` in `folder`, found ignoring case as Windows finds it; empty when absent.
 std::filesystem::path FileIgnoringCase(const std::filesystem::path& folder, const std::string& name);

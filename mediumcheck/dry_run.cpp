@@ -213,6 +213,12 @@ bool SplitEntry(const std::string& entry, std::string& origin, std::string& mess
   return true;
 }
 
+// A state that the step's end does not change: the prerequisite did not apply, or no
+// installer entry fitted, so its installation step did nothing.
+bool Settled(PrerequisiteState state) {
+  return state == PrerequisiteState::NotApplicable || state == PrerequisiteState::NothingInstalls;
+}
+
 // A command of the story: "Ran [c]: exit code N", "Started [c] without waiting for
 // it.", "Could not start [c], error N (...)", "Installed the package [p] in-process: ...".
 std::optional<StartedCommand> CommandOfStory(const std::string& line) {
@@ -311,8 +317,9 @@ class StoryReader {
       auto cut = CutAt(line.substr(kNoEntry.size()), " fits this machine ");
       if (!cut) return;
       PrerequisiteOutcome& o = Current(cut->first, false);
-      o.state = PrerequisiteState::NotApplicable;
-      o.detail = "no installer entry fits this machine " + cut->second.substr(0, cut->second.rfind(": nothing is installed."));
+      o.state = PrerequisiteState::NothingInstalls;
+      o.detail = "missing, and no installer entry fits this machine " +
+                 cut->second.substr(0, cut->second.rfind(": nothing is installed."));
       return;
     }
     if (line.rfind(kPrerequisite, 0) != 0) return;
@@ -328,7 +335,7 @@ class StoryReader {
       open_ = false;
     } else if (auto name = BeforeEnd(rest, ": its installation step ended without error.")) {
       PrerequisiteOutcome& o = Current(*name, false);
-      if (o.state != PrerequisiteState::NotApplicable) o.state = PrerequisiteState::Installs;
+      if (!Settled(o.state)) o.state = PrerequisiteState::Installs;
       open_ = false;
     } else if (auto name = BeforeEnd(rest, ": its installation asks for a restart.")) {
       PrerequisiteOutcome& o = Current(*name, false);
@@ -345,7 +352,7 @@ class StoryReader {
       open_ = false;
     } else if (auto name = BeforeEnd(rest, " is present.")) {
       PrerequisiteOutcome& o = Current(*name, true);
-      if (o.state != PrerequisiteState::NotApplicable) o.state = PrerequisiteState::Present;
+      if (!Settled(o.state)) o.state = PrerequisiteState::Present;
       open_ = false;
     } else if (auto cut = CutAt(rest, " was not found by ")) {
       PrerequisiteOutcome& o = Begin(cut->first);
@@ -397,6 +404,7 @@ const char* StateName(PrerequisiteState state) {
     case PrerequisiteState::Installs: return "installs";
     case PrerequisiteState::Fails: return "fails";
     case PrerequisiteState::NotApplicable: return "not applicable";
+    case PrerequisiteState::NothingInstalls: return "nothing installs";
     case PrerequisiteState::Refused: return "refused";
     case PrerequisiteState::Skipped: return "skipped";
   }
@@ -523,8 +531,12 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
     // quoted path handed to msiexec, wusa or cmd.
     for (auto& command : run.commands) {
       for (const auto& path : MediumPathsIn(command.commandLine, kMediumFolder)) {
-        // Found as the simulated machine finds it: each part ignoring case.
-        if (PathIgnoringCase(mirror, path).empty()) command.missing.push_back(path);
+        // Found as the simulated machine finds it: each part ignoring case. A program
+        // named by its folder (a file name that setup found nowhere) is missing too.
+        const std::string quotedProgram = Lowered("\"" + std::string(kMediumFolder) + path);
+        const bool folderAsProgram = (path.back() == '\\' || path.back() == '/') &&
+                                     Lowered(command.commandLine).rfind(quotedProgram, 0) == 0;
+        if (folderAsProgram || PathIgnoringCase(mirror, path).empty()) command.missing.push_back(path);
       }
       // msiexec and its kind start even when their package is absent, and then fail.
       if (command.missing.empty() || command.outcome < 0 ||

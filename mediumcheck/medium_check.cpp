@@ -7,25 +7,10 @@
 #include "dry_run.h"
 #include "installer_hashes.h"
 #include "medium_text.h"
+#include "missing_installers.h"
+#include "refused_systems.h"
 
 namespace {
-
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string text;
-  for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
-  return text;
-}
-
-// Texts gathered under keys, the keys and each key's texts once and in the order first
-// seen.
-struct Gathered {
-  std::vector<std::string> keys;
-  std::map<std::string, std::vector<std::string>> texts;
-  void Add(const std::string& key, const std::string& text) {
-    if (!texts.count(key)) keys.push_back(key);
-    AddOnce(texts[key], text);
-  }
-};
 
 // The exit codes of a run that did what it should: done, done with a restart left for
 // later, restarting to resume, or a system the medium itself refuses.
@@ -55,41 +40,33 @@ void AgreeWithTheRunsOnTheXmlFile(const CheckOptions& options, CheckResults& res
   }
 }
 
+// The log entry that tells why `cause` failed: the first error entry that holds its
+// detail's first line, else the run's last error entry. Line breaks read as blanks.
+std::string LogLineSayingWhy(const MachineRun& run, const PrerequisiteOutcome& cause) {
+  const std::string detail = cause.detail.substr(0, cause.detail.find('\n'));
+  std::string last;
+  for (const auto& entry : run.logMessages) {
+    if (entry.rfind("ERROR: ", 0) != 0) continue;
+    std::string flat = entry;
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    if (!detail.empty() && flat.find(detail) != std::string::npos) return flat;
+    last = flat;
+  }
+  return last;
+}
+
 }  // namespace
 
-std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const std::vector<std::string>& folders) {
-  std::vector<Finding> findings;
-  // Missing files: one finding each, with every machine and prerequisite that needs it.
-  Gathered machinesLacking, ownersLacking;  // by missing file
-  for (const auto& run : runs) {
-    for (const auto& command : run.commands) {
-      for (const auto& path : command.missing) {
-        machinesLacking.Add(path, run.id);
-        ownersLacking.Add(path, command.prerequisite.empty() ? "setup's start-up check" : command.prerequisite);
-      }
-    }
-  }
-  for (const auto& path : machinesLacking.keys) {
-    const auto& machines = machinesLacking.texts.at(path);
-    const auto& owners = ownersLacking.texts.at(path);
-    // The same file below the other folders is where setup looks as well.
-    std::vector<std::string> places = {path};
-    for (const auto& folder : folders) {
-      if (folder.empty() || Lowered(path).rfind(Lowered(folder), 0) != 0) continue;
-      for (const auto& other : folders) {
-        if (!other.empty()) AddOnce(places, other + path.substr(folder.size()));
-      }
-    }
-    findings.push_back({Severity::Error, "missing-installer", path, 0, "",
-                        "the medium lacks " + path + ", which " + Joined(owners) + " runs on " + Joined(machines) +
-                            ": the installation fails there",
-                        places.size() > 1 ? "put the file at one of " + Joined(places) : "put the file at " + path});
-  }
-  // Per prerequisite: refused installers and failures the run goes on after.
-  Gathered refused, failing;  // machines by prerequisite
+std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const InstallerFolders& folders,
+                                    const std::filesystem::path& medium) {
+  std::vector<Finding> findings = FindMissingInstallers(runs, folders, medium);
+  // Per prerequisite: refused installers, missing ones nothing installs, and failures
+  // the run goes on after.
+  Gathered refused, failing, uninstallable;  // machines by prerequisite
   for (const auto& run : runs) {
     for (const auto& o : run.prerequisites) {
       if (o.state == PrerequisiteState::Refused) refused.Add(o.name, run.id);
+      if (o.state == PrerequisiteState::NothingInstalls) uninstallable.Add(o.name, run.id);
       if (o.state == PrerequisiteState::Fails && EndsWell(run.exitCode)) failing.Add(o.name, run.id);
     }
   }
@@ -98,6 +75,14 @@ std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const s
                         "the installer of " + name + " does not match its Sha256 element: setup refuses to start it "
                         "on " + Joined(refused.texts.at(name)),
                         "put the right file on the medium, or run medium-check --write-hashes if the file is right"});
+  }
+  for (const auto& name : uninstallable.keys) {
+    findings.push_back({Severity::Error, "no-installer-fits", "ruvuvara.xml", 0, name,
+                        name + " is missing on " + Joined(uninstallable.texts.at(name)) +
+                            " and none of its installer entries fits there (language, architecture, system, warning "
+                            "option): nothing installs it, and the product is installed without it",
+                        "add an installer entry whose LCID, OSArch and OperatingSystems fit those machines, or give "
+                        "the prerequisite itself an OSArch or SupportedOperatingSystems that leaves them out"});
   }
   for (const auto& name : failing.keys) {
     findings.push_back({Severity::Warning, "prerequisite-fails", "", 0, name,
@@ -114,19 +99,36 @@ std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const s
                         "check SupportedOperatingSystems (its Condition is exact-case) and the MSXML 6 package for "
                         "systems before Windows Vista"});
   }
+  // Runs that end badly for one cause (exit code, prerequisite and its failure): one
+  // finding for all their machines.
+  Gathered endedBy;  // machines by cause
   for (const auto& run : runs) {
     if (!run.ran || EndsWell(run.exitCode)) continue;
-    std::string why;
+    const PrerequisiteOutcome* cause = nullptr;
     for (const auto& o : run.prerequisites) {
       if (o.state == PrerequisiteState::Fails || o.state == PrerequisiteState::Refused) {
-        why = o.name + ": " + o.detail;
+        cause = &o;
         break;
       }
     }
-    findings.push_back({Severity::Error, "run-fails", "", 0, run.id,
-                        "on " + run.title + " a silent run ends with exit code " + std::to_string(run.exitCode) +
-                            (run.exitMeaning.empty() ? "" : " (" + run.exitMeaning + ")") + (why.empty() ? "" : "; " + why),
-                        "see the run's log lines in the machine's section of this report"});
+    std::string text = "exit code " + std::to_string(run.exitCode) +
+                       (run.exitMeaning.empty() ? "" : " (" + run.exitMeaning + ")");
+    if (cause) {
+      const std::string line = LogLineSayingWhy(run, *cause);
+      if (!line.empty() && line.find(cause->detail) != std::string::npos) {
+        text += "; " + cause->name + " fails, as the log says: \"" + line + "\"";
+      } else {
+        text += "; " + cause->name + " fails: " + cause->detail + (line.empty() ? "" : "; the log says \"" + line + "\"");
+      }
+    }
+    endedBy.Add(text, run.id);
+  }
+  for (const auto& cause : endedBy.keys) {
+    const auto& machines = endedBy.texts.at(cause);
+    findings.push_back({Severity::Error, "run-fails", "", 0, Joined(machines),
+                        "a silent run on " + Joined(machines) + " ends with " + cause,
+                        "mend what the log line names (a missing-installer finding names a missing file and where it "
+                        "belongs), then check again"});
   }
   return findings;
 }
@@ -140,6 +142,8 @@ CheckResults CheckMedium(const CheckOptions& options, const std::function<void(c
   }
   progress("reading the configuration files");
   results.findings = FindConfigurationProblems(options.medium);
+  auto refused = FindRefusedTargets(options.medium, options.machines);
+  results.findings.insert(results.findings.end(), refused.begin(), refused.end());
   DryRunSettings settings{options.medium, options.setupProgram, options.arguments};
   std::size_t step = 0;
   for (const auto& machine : options.machines) {
@@ -147,7 +151,7 @@ CheckResults CheckMedium(const CheckOptions& options, const std::function<void(c
     results.runs.push_back(DryRun(settings, machine));
   }
   AgreeWithTheRunsOnTheXmlFile(options, results);
-  auto fromRuns = FindingsOfRuns(results.runs, MediumFolders(options.medium));
+  auto fromRuns = FindingsOfRuns(results.runs, MediumFolders(options.medium), options.medium);
   results.findings.insert(results.findings.end(), fromRuns.begin(), fromRuns.end());
   return results;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check_results.h"
+#include "config_findings.h"
 #include "machine_profiles.h"
 
 struct CheckOptions {
@@ -24,6 +25,8 @@ CheckResults CheckMedium(const CheckOptions& options, const std::function<void(c
 
 // Findings that the dry runs show: installer files the medium lacks, installers changed
 // since their checksum was taken, prerequisites that fail, runs that fail, and a medium
-// that no machine accepts. `folders` are the medium's prerequisites and common folders
-// (relative, ending in a backslash), to name every place a missing file is looked for.
-std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const std::vector<std::string>& folders);
+// that no machine accepts. `folders` are the medium's prerequisites and common folders,
+// to name every place a missing file is looked for; `medium` is searched for files of
+// its name.
+std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const InstallerFolders& folders,
+                                    const std::filesystem::path& medium);

@@ -88,11 +88,31 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
 }
 
 std::string Nearest(const std::string& text, const std::vector<std::string>& candidates) {
-  std::string nearest;
+  auto nearest = NearestOnes(text, candidates);
+  return nearest.empty() ? std::string() : nearest.front();
+}
+
+std::vector<std::string> NearestOnes(const std::string& text, const std::vector<std::string>& candidates) {
+  std::vector<std::string> nearest;
   std::size_t best = std::string::npos;
   for (const auto& candidate : candidates) {
     std::size_t distance = EditDistance(text, candidate);
-    if (distance < best) best = distance, nearest = candidate;
+    if (distance < best) best = distance, nearest.clear();
+    if (distance == best) AddOnce(nearest, candidate);
   }
   return nearest;
+}
+
+std::string OneOf(const std::vector<std::string>& names, const std::string& conjunction) {
+  std::string text;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    text += (k == 0 ? "" : k + 1 == names.size() ? " " + conjunction + " " : ", ") + names[k];
+  }
+  return text;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
+  return text;
 }

@@ -1,10 +1,18 @@
 #include "xml_fields.h"
 
+#include <algorithm>
+
 #include "medium_text.h"
 
 pugi::xml_parse_result ParseXmlText(pugi::xml_document& doc, const std::string& text) {
   return doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_doctype,
                          pugi::encoding_utf8);
+}
+
+int LineAt(const std::string& text, std::ptrdiff_t offset) {
+  if (offset < 0) return 0;
+  const auto end = text.begin() + std::min<std::ptrdiff_t>(offset, static_cast<std::ptrdiff_t>(text.size()));
+  return 1 + static_cast<int>(std::count(text.begin(), end, '\n'));
 }
 
 std::string TextOf(const pugi::xml_node& element) {

@@ -12,6 +12,9 @@
 // type declaration kept as nodes.
 pugi::xml_parse_result ParseXmlText(pugi::xml_document& doc, const std::string& text);
 
+// The 1-based line of `offset` in `text`; 0 for a negative offset.
+int LineAt(const std::string& text, std::ptrdiff_t offset);
+
 // Empty for an empty node.
 std::string TextOf(const pugi::xml_node& element);
 // The last child element `name` of `parent`; an empty node when there is none.

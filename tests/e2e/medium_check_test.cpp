@@ -170,7 +170,7 @@ TEST(MediumCheck, EachMistakeInTheFilesIsFoundWithItsFileAndLine) {
            "bad-checksum ruvuvara.xml:23",
            "list-past-capacity ruvuvara.xml:50",      // the 21st RegKey
            "list-past-capacity ruvuvara.xml:83",      // the 31st Installer
-           "misspelt-element ruvuvara.xml:88",        // <searchMechanism>
+           "unread-element ruvuvara.xml:88",          // <searchMechanism>
            "comment-in-list ruvuvara.xml:91",         // a comment in ProductCodes
            "list-ends-early ruvuvara.xml:96",         // a RegKey without Root
            "comment-in-list ruvuvara.xml:105",        // a comment as the first RegKey
@@ -433,6 +433,23 @@ TEST(MediumCheck, CorrectMediaWrittenInUnusualWaysGiveNoFinding) {
   }
 }
 
+// A root that setup's XPath does not select leaves the runs with nothing to do, which
+// they end well: the check, not the runs, tells that the medium installs nothing.
+TEST(MediumCheck, AnXmlFileSetupReadsNothingFromIsNoReadyMedium) {
+  for (const char* root : {"<prerequisites>", "<Prerequisites xmlns=\"urn:example\">"}) {
+    SCOPED_TRACE(root);
+    fs::path medium = SampleCopy("nothing-read");
+    Replace(medium / "ruvuvara.xml", "<Prerequisites>", root);
+    if (std::string(root) == "<prerequisites>") Replace(medium / "ruvuvara.xml", "</Prerequisites>", "</prerequisites>");
+    json report = CheckJson(medium);
+    EXPECT_EQ(report["exitCode"], 1);
+    EXPECT_EQ(report["ready"], false);
+    EXPECT_TRUE(Has(FindingKeys(report), "xml-nothing-read ruvuvara.xml:8")) << report["findings"].dump(2);
+    EXPECT_TRUE(Machine(report, "7-sp1-x64")["product"].is_null());
+    fs::remove_all(medium);
+  }
+}
+
 // Windows reads a UTF-8 byte-order mark as text of the first line: a section header
 // there is never read, which the check reports as an error at that line.
 TEST(MediumCheck, AUtf8ByteOrderMarkBeforeTheFirstSectionIsFound) {
@@ -653,6 +670,198 @@ TEST(MediumCheck, EveryBuiltInMachineRegistersTheResumeAndRestarts) {
     if (machine["id"] == "2003-sp2-x64") continue;  // refused before
     EXPECT_EQ(machine["restart"]["asked"], true);
     EXPECT_EQ(machine["restart"]["resumeCommand"], R"("C:\Medium\Setup.exe" /s)");
+  }
+  fs::remove_all(medium);
+}
+
+// A missing prerequisite whose installer entries all fit other machines is installed
+// nowhere there: one error naming those machines. A prerequisite that itself does not
+// apply to a machine stays "not applicable" without a finding.
+TEST(MediumCheck, AMissingPrerequisiteNoInstallerFitsIsAnErrorNamingTheMachines) {
+  struct Case {
+    const char* name;
+    const char* prerequisiteFields;  // beside Name, SearchMechanism and RegKeys
+    const char* machines;            // named by the finding; "" for no finding
+    const char* x64State;            // on 7-sp1-x64
+  } cases[] = {
+      {"an installer for x86 only", "<Installers><Installer><Path>prerequisites\\SampleTools.msi</Path>"
+                                    "<OSArch>x86</OSArch></Installer></Installers>",
+       "on 7-sp1-x64, 2008-r2-x64, 8.1-x64, 2012-r2-x64, 10-x64, 11-x64, 2016-x64, 2019-x64, 2022-x64 ",
+       "nothing installs"},
+      {"an installer in German only", "<Installers><Installer><Path>prerequisites\\SampleTools.msi</Path>"
+                                      "<LCID>1031</LCID></Installer></Installers>",
+       "on xp-sp3-x86, vista-sp2-x86, 7-sp1-x86, 7-sp1-x64, 2008-r2-x64, 8.1-x64, 2012-r2-x64, 10-x64, 11-x64, "
+       "2016-x64, 2019-x64, 2022-x64 ",
+       "nothing installs"},
+      {"a prerequisite for x86 only", "<OSArch>x86</OSArch><Installers><Installer><Path>prerequisites\\SampleTools.msi"
+                                      "</Path></Installer></Installers>",
+       "", "not applicable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path medium = SampleCopy("no-installer-fits");
+    Replace(medium / "ruvuvara.xml", "</Prerequisites>",
+            std::string("<Prerequisite><Name>Narrow</Name><SearchMechanism>REGISTRYCHECK</SearchMechanism><RegKeys>"
+                        "<RegKey><Root>HKEY_LOCAL_MACHINE</Root><Key>SOFTWARE\\Narrow</Key></RegKey></RegKeys>") +
+                c.prerequisiteFields + "</Prerequisite></Prerequisites>");
+    json report = CheckJson(medium);
+    std::vector<std::string> messages;
+    for (const auto& f : report["findings"]) {
+      if (f["code"] == "no-installer-fits") messages.push_back(f["message"]);
+    }
+    if (*c.machines) {
+      ASSERT_EQ(messages.size(), 1u) << report["findings"].dump(2);
+      EXPECT_NE(messages[0].find("Narrow"), std::string::npos) << messages[0];
+      EXPECT_NE(messages[0].find(c.machines), std::string::npos) << messages[0];
+      EXPECT_EQ(report["exitCode"], 1);
+    } else {
+      EXPECT_TRUE(messages.empty()) << report["findings"].dump(2);
+    }
+    EXPECT_EQ(report["matrix"]["Narrow"]["7-sp1-x64"], c.x64State);
+    fs::remove_all(medium);
+  }
+}
+
+// A supported-systems list that refuses machines whose version one of its entries names
+// is a warning at that entry, naming the machines and the condition.
+TEST(MediumCheck, ASystemsListThatRefusesTheSystemItNamesIsFound) {
+  struct Case {
+    const char* name;
+    const char* entries;   // OperatingSystem elements: "MAJOR MINOR CONDITION" each
+    const char* machines;  // the finding's list of machines; "" for no finding
+    int line = 10;         // the naming entry's line (each entry on a line of its own)
+  } cases[] = {
+      {"up to Windows 7, written LEQ 6.1", "6 1 LEQ",
+       "Windows 7 SP1 x86 (6.1.7601 SP1), Windows 7 SP1 x64 (6.1.7601 SP1) and Windows Server 2008 R2 SP1 x64 "
+       "(6.1.7601 SP1)"},
+      {"Windows 7 and later alone, written GEQ 6.1", "6 1 GEQ", ""},
+      {"Windows 7 written EQU", "6 1 EQU", ""},
+      {"the fix: LEQ 6.1 with an EQU entry for 6.1", "6 1 LEQ|6 1 EQU", ""},
+      {"XP and Vista by LEQ: LEQ 6.0 takes XP, refuses Vista", "5 1 LEQ|6 0 LEQ", "Windows Vista SP2 x86 (6.0.6002 SP2)",
+       11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string systems = "<SupportedOperatingSystems>";
+    std::string entries = c.entries;
+    for (std::size_t at = 0; at <= entries.size();) {
+      std::size_t end = std::min(entries.find('|', at), entries.size());
+      std::string entry = entries.substr(at, end - at);
+      at = end + 1;
+      std::size_t first = entry.find(' '), second = entry.rfind(' ');
+      systems += "\n<OperatingSystem><Name>S</Name><MajorVersion>" + entry.substr(0, first) + "</MajorVersion>" +
+                 "<MinorVersion>" + entry.substr(first + 1, second - first - 1) + "</MinorVersion><Condition>" +
+                 entry.substr(second + 1) + "</Condition></OperatingSystem>";
+    }
+    fs::path medium = SampleCopy("refused-target");
+    Replace(medium / "ruvuvara.xml", "<Product>", systems + "</SupportedOperatingSystems><Product>");
+    json report = CheckJson(medium);
+    std::vector<std::string> found;
+    for (const auto& f : report["findings"]) {
+      if (f["code"] != "refused-target") continue;
+      found.push_back(f["message"]);
+      EXPECT_EQ(f["severity"], "warning");
+      EXPECT_EQ(f["line"], c.line);
+    }
+    if (*c.machines) {
+      ASSERT_EQ(found.size(), 1u) << report["findings"].dump(2);
+      EXPECT_NE(found[0].find(c.machines), std::string::npos) << found[0];
+      EXPECT_NE(found[0].find("LEQ"), std::string::npos) << found[0];
+    } else {
+      EXPECT_TRUE(found.empty()) << report["findings"].dump(2);
+    }
+    fs::remove_all(medium);
+  }
+}
+
+// A prerequisite's own systems list compares build and service pack too: LEQ 6.1 leaves
+// it out on Windows 7 SP1, where it is then never installed.
+TEST(MediumCheck, APrerequisitesSystemsListThatLeavesOutTheSystemItNamesIsFound) {
+  fs::path medium = SampleCopy("refused-prerequisite");
+  Replace(medium / "ruvuvara.xml", "<SearchMechanism>REGISTRYCHECK</SearchMechanism>",
+          "<SearchMechanism>REGISTRYCHECK</SearchMechanism>\n<SupportedOperatingSystems><OperatingSystem><Name>7</Name>"
+          "<MajorVersion>6</MajorVersion><MinorVersion>1</MinorVersion><Condition>LEQ</Condition></OperatingSystem>"
+          "</SupportedOperatingSystems>");
+  json report = CheckJson(medium);
+  std::vector<json> found;
+  for (const auto& f : report["findings"]) {
+    if (f["code"] == "refused-target") found.push_back(f);
+  }
+  ASSERT_EQ(found.size(), 1u) << report["findings"].dump(2);
+  EXPECT_EQ(found[0]["line"], 22);
+  const std::string message = found[0]["message"];
+  for (const char* text : {"Windows 7 SP1 x86 (6.1.7601 SP1)", "Sample Runtime does not apply there"}) {
+    EXPECT_NE(message.find(text), std::string::npos) << text << " in: " << message;
+  }
+  EXPECT_EQ(report["matrix"]["Sample Runtime"]["7-sp1-x64"], "not applicable");
+  fs::remove_all(medium);
+}
+
+// A missing installer's fix names every place setup looks for it, and a file of that
+// name elsewhere on the medium; the Java run-time's names the one folder that works.
+TEST(MediumCheck, AMissingInstallersFixNamesEveryPlaceSetupLooksAndWhatLiesElsewhere) {
+  struct Case {
+    const char* name;
+    const char* commonSetting;             // CommonFolderRelativePath
+    const char* identifier;                // the one [Prerequisites] entry
+    std::vector<const char*> files;        // on the medium besides ruvuvara.ini and p.msi
+    const char* missing;                   // the finding's file
+    std::vector<const char*> fixHas, fixLacks;
+  } cases[] = {
+      {"a file of that name in another folder", "common\\", "dotnet35", {"other/dotnetfx35.exe"},
+       "common\\dotnet35\\dotnetfx35.exe",
+       {"prereqs\\dotnet35\\dotnetfx35.exe", "common\\dotnet35\\dotnetfx35.exe",
+        "did you mean other\\dotnetfx35.exe"},
+       {}},
+      {"an empty common folder is setup's own", "", "dotnet35", {}, "dotnet35\\dotnetfx35.exe",
+       {"one of prereqs\\dotnet35\\dotnetfx35.exe or dotnet35\\dotnetfx35.exe"}, {"did you mean"}},
+      {"the Java run-time's installer only in the common folder", "common\\", "jre1.6",
+       {"common/JRE1.6/jre-6u20-windows-i586.exe"}, "common\\JRE1.6\\",
+       {"prereqs\\JRE1.6\\", "did you mean common\\JRE1.6\\jre-6u20-windows-i586.exe"}, {"put the file at"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path medium = Scratch("missing-places");
+    fs::create_directories(medium / "prereqs");
+    std::ofstream(medium / "ruvuvara.ini") << "[Product]\nDisplayName=P\nInstallationPath=p.msi\n"
+                                              "PrerequisiteRelativePath=prereqs\\\nCommonFolderRelativePath="
+                                           << c.commonSetting << "\n[Prerequisites]\n1=" << c.identifier << "\n";
+    std::ofstream(medium / "p.msi") << "";
+    for (const char* file : c.files) {
+      fs::create_directories((medium / file).parent_path());
+      std::ofstream(medium / file) << "";
+    }
+    json report = CheckJson(medium);
+    std::vector<json> found;
+    for (const auto& f : report["findings"]) {
+      if (f["code"] == "missing-installer") found.push_back(f);
+    }
+    ASSERT_EQ(found.size(), 1u) << report["findings"].dump(2);
+    EXPECT_EQ(found[0]["file"], c.missing);
+    const std::string fix = found[0]["fix"];
+    for (const char* text : c.fixHas) EXPECT_NE(fix.find(text), std::string::npos) << text << " in: " << fix;
+    for (const char* text : c.fixLacks) EXPECT_EQ(fix.find(text), std::string::npos) << text << " in: " << fix;
+    fs::remove_all(medium);
+  }
+}
+
+// One cause that ends the runs on several machines is one finding, naming the machines,
+// the prerequisite and the log line that says why.
+TEST(MediumCheck, ACauseThatEndsRunsOnSeveralMachinesIsOneFinding) {
+  fs::path medium = Scratch("one-cause");
+  fs::create_directories(medium / "prereqs");
+  std::ofstream(medium / "ruvuvara.ini") << "[Product]\nDisplayName=P\nInstallationPath=p.msi\n"
+                                            "PrerequisiteRelativePath=prereqs\\\n[Prerequisites]\n1=jre1.6\n";
+  std::ofstream(medium / "p.msi") << "";
+  json report = CheckJson(medium);
+  std::vector<std::string> messages;
+  for (const auto& f : report["findings"]) {
+    if (f["code"] == "run-fails") messages.push_back(f["message"]);
+  }
+  ASSERT_EQ(messages.size(), 1u) << report["findings"].dump(2);
+  for (const char* text : {"xp-sp3-x86, vista-sp2-x86, 7-sp1-x86, 7-sp1-x64, 2008-r2-x64", "exit code 1603", "jre1.6",
+                           "ERROR: (InstallPrerequisitesSilently) Unable to install"}) {
+    EXPECT_NE(messages[0].find(text), std::string::npos) << text << " in: " << messages[0];
   }
   fs::remove_all(medium);
 }

@@ -114,6 +114,10 @@ std::vector<BuiltInIdentifier> BuiltInIdentifiers() {
 
 const os::Text& RequiredJreVersion() { return g_requiredJreVersion; }
 
+os::Text JreVersionOfIdentifier(const os::Text& identifier) {
+  return identifier.size() > 3 ? identifier.substr(3, 3) : os::Text();
+}
+
 std::unique_ptr<CPrerequisite> CreatePrerequisite(const os::Text& identifier) {
   os::Text id = LowerCase(identifier);
   for (const auto& entry : Catalogue()) {
@@ -122,8 +126,7 @@ std::unique_ptr<CPrerequisite> CreatePrerequisite(const os::Text& identifier) {
     if (!matches) continue;
     std::unique_ptr<CPrerequisite> prerequisite;
     if (key == L"jre") {
-      // "jre1.6.0_20" asks for 1.6: the three characters after "jre".
-      g_requiredJreVersion = id.substr(3, 3);
+      g_requiredJreVersion = JreVersionOfIdentifier(id);
       prerequisite = entry.make(id, L"JAVA Runtime Environment" + g_requiredJreVersion);
     } else {
       prerequisite = entry.make(entry.displayName.Get(), entry.description.Get());

@@ -19,5 +19,8 @@ struct BuiltInIdentifier {
 };
 std::vector<BuiltInIdentifier> BuiltInIdentifiers();
 
+// The Java run-time version a "jre..." identifier (lower case) asks for: the three
+// characters after "jre" ("jre1.6.0_20" asks for "1.6").
+os::Text JreVersionOfIdentifier(const os::Text& identifier);
 // The Java run-time version the last "jre..." identifier asked for.
 const os::Text& RequiredJreVersion();

@@ -84,7 +84,8 @@ os::Text ReadXmlProductSetting(const os::Text& xmlPath, const os::Text& key, con
   ComScope com;
   if (!com.Ok()) return defaultValue;
   os::Text value = defaultValue;
-  for (const auto& node : SelectXmlNodes(text, L"//Prerequisites//Product//" + key)) value = node->NodeText();
+  const os::Text path = os::Text(L"//") + xml_element::kRoot + L"//" + xml_element::kProduct + L"//" + key;
+  for (const auto& node : SelectXmlNodes(text, path)) value = node->NodeText();
   return value;
 }
 

@@ -14,6 +14,17 @@ os::Text GetXmlConfigPath();
 // A configuration file exists when its attributes can be read and it is no folder.
 bool ConfigFileExists(const os::Text& path);
 
+// The element names in the XPaths that the xml readers select: settings under
+// //Prerequisites//Product, prerequisites at //Prerequisites//Prerequisite, the product's
+// systems at //Prerequisites/SupportedOperatingSystems/OperatingSystem.
+namespace xml_element {
+inline constexpr wchar_t kRoot[] = L"Prerequisites";
+inline constexpr wchar_t kProduct[] = L"Product";
+inline constexpr wchar_t kPrerequisite[] = L"Prerequisite";
+inline constexpr wchar_t kSupportedOperatingSystems[] = L"SupportedOperatingSystems";
+inline constexpr wchar_t kOperatingSystem[] = L"OperatingSystem";
+}  // namespace xml_element
+
 // [Product] key of the ini file; raises "File not found <path>" when it is missing.
 os::Text ReadIniProductSetting(const os::Text& iniPath, const os::Text& key);
 // Text of the last element //Prerequisites//Product//<key>; `defaultValue` when none

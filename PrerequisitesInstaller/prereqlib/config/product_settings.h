@@ -19,6 +19,12 @@ inline constexpr wchar_t kPrerequisiteRelativePath[] = L"PrerequisiteRelativePat
 inline constexpr wchar_t kSystemRestorePointRequired[] = L"SystemRestorePointRequired";
 inline constexpr wchar_t kCommonFolderRelativePath[] = L"CommonFolderRelativePath";
 inline constexpr wchar_t kInstallerTimeoutMinutes[] = L"InstallerTimeoutMinutes";
+// Every setting above: the elements under <Product> that setup reads.
+inline constexpr const wchar_t* kAll[] = {
+    kInstallationPath,           kDisplayName,         kSleepTime,
+    kRestartDialogMessage,       kSkipRestartMachineBeforeInstall, kRestartBeforeInstall,
+    kPrerequisiteRelativePath,   kSystemRestorePointRequired,      kCommonFolderRelativePath,
+    kInstallerTimeoutMinutes};
 }  // namespace setting
 
 // One setting from the ini file, processed; raises "File not found <path>" when the

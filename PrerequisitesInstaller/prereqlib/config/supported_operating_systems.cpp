@@ -6,17 +6,33 @@
 
 namespace {
 
+// Only major, minor and the condition decide; the name is read for the record alone.
+const struct {
+  const wchar_t* element;
+  os::Text CXmlOperatingSystemInfo::*member;
+} kEntryFields[] = {
+    {L"Name", &CXmlOperatingSystemInfo::Name},
+    {L"MajorVersion", &CXmlOperatingSystemInfo::MajorVersion},
+    {L"MinorVersion", &CXmlOperatingSystemInfo::MinorVersion},
+    {L"Condition", &CXmlOperatingSystemInfo::Condition},
+};
+
 void ReadEntry(os::IXmlNode& element, CXmlOperatingSystemInfo& entry) {
   for (const auto& child : element.Children()) {
     os::Text name = child->NodeName();
-    if (name == L"Name") entry.Name = child->NodeText();
-    if (name == L"MajorVersion") entry.MajorVersion = child->NodeText();
-    if (name == L"MinorVersion") entry.MinorVersion = child->NodeText();
-    if (name == L"Condition") entry.Condition = child->NodeText();
+    for (const auto& field : kEntryFields) {
+      if (name == field.element) entry.*field.member = child->NodeText();
+    }
   }
 }
 
 }  // namespace
+
+std::vector<os::Text> ProductOperatingSystemFieldNames() {
+  std::vector<os::Text> names;
+  for (const auto& field : kEntryFields) names.push_back(field.element);
+  return names;
+}
 
 bool IsOperatingSystemSupported() {
   os::Text xmlPath = GetXmlConfigPath();
@@ -24,7 +40,9 @@ bool IsOperatingSystemSupported() {
   os::Text text = ReadXmlFileText(xmlPath);
   ComScope com;
   if (!com.Ok()) return true;
-  auto elements = SelectXmlNodes(text, L"//Prerequisites/SupportedOperatingSystems/OperatingSystem");
+  auto elements = SelectXmlNodes(text, os::Text(L"//") + xml_element::kRoot + L"/" +
+                                            xml_element::kSupportedOperatingSystems + L"/" +
+                                            xml_element::kOperatingSystem);
   if (elements.empty()) return true;
 
   FixedList<CXmlOperatingSystemInfo, 20> list;
@@ -33,7 +51,6 @@ bool IsOperatingSystemSupported() {
     CXmlOperatingSystemInfo* entry = list.At(i);
     if (entry == nullptr) break;
     ReadEntry(*elements[i], *entry);
-    // Only major, minor and the condition decide; the rest of the entry is ignored.
     if (CompareOsVersion(entry->MajorVersion, entry->MinorVersion, L"", L"", L"", L"", entry->Condition)) return true;
   }
   return false;

@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::size_t kInstallerEntries = 30;
 const os::Text kLcidSwitch = L"/LCID";
-const os::Text kNoRestartSwitch = L"/norestart";
 const os::Text kPrerequisiteDir = L"[PrerequisiteDir]";
 
 // The argument text with the entry's LCID after the first "/LCID", or every "/LCID"

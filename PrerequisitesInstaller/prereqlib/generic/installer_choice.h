@@ -4,6 +4,10 @@
 
 #include "prereqlib/config/prerequisite_records.h"
 
+// The switch of the argument text that tells setup the installer will not restart the
+// machine itself; only this exact case counts.
+inline constexpr wchar_t kNoRestartSwitch[] = L"/norestart";
+
 // The command of one installer entry.
 struct InstallerCommand {
   os::Text type;         // the file's extension as written (".exe", ".MSI", ...)

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr std::uint32_t kSectionCapacity = 32767;
-const wchar_t kPrerequisitePath[] = L"//Prerequisites//Prerequisite";
+const os::Text kPrerequisitePath = os::Text(L"//") + xml_element::kRoot + L"//" + xml_element::kPrerequisite;
 
 // A text field of a record and the element name that fills it.
 template <typename Record>
@@ -116,25 +116,48 @@ void ReadEntries(os::IXmlNode& group, FixedList<Entry, Capacity>& list, const Fi
   }
 }
 
+// The groups of a <Prerequisite>: each reads its element into its part of the record.
+// `fields` names what the reader reads below the group (of each entry for a list of
+// entries); a list of texts reads each child whole.
+struct Group {
+  const wchar_t* element;
+  void (*read)(os::IXmlNode& child, Info& record);
+  std::vector<os::Text> (*fields)();
+  XmlGroupKind kind;
+};
+
+template <typename Record, std::size_t N>
+std::vector<os::Text> Names(const Field<Record> (&fields)[N]) {
+  std::vector<os::Text> names;
+  for (const auto& field : fields) names.push_back(field.element);
+  return names;
+}
+
+std::vector<os::Text> NoNames() { return {}; }
+
+const Group kGroups[] = {
+    {L"Option", [](os::IXmlNode& c, Info& r) { ReadFields(c, r.Option, kOptionFields); },
+     [] { return Names(kOptionFields); }, XmlGroupKind::Fields},
+    {L"Version", [](os::IXmlNode& c, Info& r) { ReadFields(c, r.Version, kVersionFields); },
+     [] { return Names(kVersionFields); }, XmlGroupKind::Fields},
+    {L"CommandArguments", [](os::IXmlNode& c, Info& r) { ReadFields(c, r.CommandArguments, kCommandArgumentFields); },
+     [] { return Names(kCommandArgumentFields); }, XmlGroupKind::Fields},
+    {L"Privileges", [](os::IXmlNode& c, Info& r) { ReadTexts(c, r.Privileges); }, NoNames, XmlGroupKind::Texts},
+    {L"ProductCodes", [](os::IXmlNode& c, Info& r) { ReadTexts(c, r.ProductCodes); }, NoNames, XmlGroupKind::Texts},
+    {L"RegKeys", [](os::IXmlNode& c, Info& r) { ReadEntries(c, r.RegKeys, kRegKeyFields); },
+     [] { return Names(kRegKeyFields); }, XmlGroupKind::Entries},
+    {L"Installers", [](os::IXmlNode& c, Info& r) { ReadEntries(c, r.Installers, kInstallerFields); },
+     [] { return Names(kInstallerFields); }, XmlGroupKind::Entries},
+    {L"SupportedOperatingSystems",
+     [](os::IXmlNode& c, Info& r) { ReadEntries(c, r.SupportedOperatingSystems, kOperatingSystemFields); },
+     [] { return Names(kOperatingSystemFields); }, XmlGroupKind::Entries},
+};
+
 void ReadChild(os::IXmlNode& child, Info& record) {
   const os::Text name = child.NodeName();
   if (SetField(kInfoFields, record, name, child)) return;
-  if (name == L"Option") {
-    ReadFields(child, record.Option, kOptionFields);
-  } else if (name == L"Version") {
-    ReadFields(child, record.Version, kVersionFields);
-  } else if (name == L"CommandArguments") {
-    ReadFields(child, record.CommandArguments, kCommandArgumentFields);
-  } else if (name == L"Privileges") {
-    ReadTexts(child, record.Privileges);
-  } else if (name == L"ProductCodes") {
-    ReadTexts(child, record.ProductCodes);
-  } else if (name == L"RegKeys") {
-    ReadEntries(child, record.RegKeys, kRegKeyFields);
-  } else if (name == L"Installers") {
-    ReadEntries(child, record.Installers, kInstallerFields);
-  } else if (name == L"SupportedOperatingSystems") {
-    ReadEntries(child, record.SupportedOperatingSystems, kOperatingSystemFields);
+  for (const auto& group : kGroups) {
+    if (name == group.element) return group.read(child, record);
   }
 }
 
@@ -198,6 +221,14 @@ void CollectMissing(List& list, std::vector<Record>& missing) {
 }
 
 }  // namespace
+
+std::vector<os::Text> XmlPrerequisiteFieldNames() { return Names(kInfoFields); }
+
+std::vector<XmlFieldGroup> XmlPrerequisiteGroups() {
+  std::vector<XmlFieldGroup> groups;
+  for (const auto& group : kGroups) groups.push_back({group.element, group.kind, group.fields()});
+  return groups;
+}
 
 PrerequisiteLists::PrerequisiteLists() : m_iniPath(GetIniConfigPath()), m_xmlPath(GetXmlConfigPath()) {}
 

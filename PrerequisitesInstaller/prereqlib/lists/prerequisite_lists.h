@@ -71,3 +71,18 @@ void CollectMissingXmlPrerequisites(PrerequisiteLists& lists, XmlListKind which,
 // child node of a list group fills entry k, whatever its kind; entries beyond a list's
 // capacity are dropped); false when the element has no child nodes: it defines nothing.
 bool ReadXmlPrerequisiteRecord(os::IXmlNode& element, CXmlPrerequisiteInfo& record);
+
+// The element names the reader reads below a <Prerequisite>, for tools that check a
+// file: the text fields, and the groups with what each reads below itself.
+enum class XmlGroupKind {
+  Fields,   // fields of the group itself (Option, Version, CommandArguments)
+  Entries,  // each child is an entry read by the fields (RegKeys, Installers, ...)
+  Texts,    // each child is an entry read whole as a text (Privileges, ProductCodes)
+};
+struct XmlFieldGroup {
+  os::Text element;
+  XmlGroupKind kind;
+  std::vector<os::Text> fields;  // empty for Texts
+};
+std::vector<os::Text> XmlPrerequisiteFieldNames();
+std::vector<XmlFieldGroup> XmlPrerequisiteGroups();
