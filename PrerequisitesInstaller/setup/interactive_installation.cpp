@@ -12,6 +12,7 @@
 #include "prereqlib/platform/run_notes.h"
 #include "installation_check.h"
 #include "restart_resume.h"
+#include "resume_state.h"
 #include "run_outcome.h"
 #include "run_record.h"
 #include "setup_app.h"
@@ -108,7 +109,9 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesInteractively(PrerequisiteList
   }
   if (IsRebootRequired(m_szPrereqLogFile) == 0) return;
   TheRunRecord().RecordRestartAsked(RestartAskedBy::PendingRestart);
-  if (LeaveRestartToCaller()) {
+  // With /norestart, and in a resumed run (which does not restart again for a pending
+  // restart: the loop guard), nobody is asked: the restart is left for later.
+  if (LeaveRestartToCaller() || IsResumedRun()) {
     NotePendingRestartLeft();
     return;
   }

@@ -58,7 +58,7 @@ void PrintOutcome(bool success, const char* successText, const char* failureText
 
 void WriteResumeEntry(os::Hive hive, const os::Text& command) {
   bool written = os::Registry().SetValue(hive, kRunKey, kResumeValueName, TextValue(command), os::RegView::Default);
-  TheRunRecord().RecordResumeEntry(command);
+  if (written) TheRunRecord().RecordResumeEntry(command);
   PrintOutcome(written, "Success writing to Registry.", "Error writing to Registry.");
   PrintOutcome(true, "Success closing key.", "Error closing key.");
 }
@@ -128,8 +128,12 @@ void LogUnaskedQuestion(const os::Text& question) {
   WriteLog(RunLog().c_str(), L"INFO", L"RestartForResume", question.c_str());
 }
 
-// The restart could not be made here: it is still needed.
-void LeaveRestartForLater() { CurrentRunOutcome().Note(RunEvent::RestartNeeded); }
+// The restart could not be made here: it is still needed (and the prerequisite that
+// asked for it, if any, says so in the run record).
+void LeaveRestartForLater() {
+  CurrentRunOutcome().Note(RunEvent::RestartNeeded);
+  TheRunRecord().RecordStepOutcome(StepOutcome::RestartNeeded);
+}
 
 // A program that is not an .exe is started through the command interpreter.
 os::Text WrapUnlessExe(const os::Text& exePath, const os::Text& command) {
@@ -150,7 +154,10 @@ std::optional<os::Hive> RunKeyForNewEntry() {
     LeaveRestartForLater();  // nothing could bring setup back after a restart
     return std::nullopt;
   }
-  if (IsResumedRun() && CurrentPrerequisiteName().empty()) return std::nullopt;
+  if (IsResumedRun() && CurrentPrerequisiteName().empty()) {
+    LeaveRestartForLater();
+    return std::nullopt;
+  }
   return hive;
 }
 
@@ -262,6 +269,7 @@ bool LeaveRestartToCaller() {
   if (!g_noRestart) return false;
   os::System().OutputDebugString(kSkipRestartForNoRestart);
   CurrentRunOutcome().Note(RunEvent::RestartNeeded);
+  TheRunRecord().RecordStepOutcome(StepOutcome::RestartNeeded);
   return true;
 }
 

@@ -148,6 +148,20 @@ TEST_F(RestartForResumeTest, TheResumedRunDoesNotRestartAgainForItsStart) {
   }
 }
 
+// A damaged write time beside the entry (text, or too many digits for a time) is no
+// time: the run is not the resumed one, and nothing stops it.
+TEST_F(RestartForResumeTest, ADamagedWriteTimeMakesNoResumedRun) {
+  for (const wchar_t* damaged : {L"12345678901234567890123456", L"soon", L""}) {
+    TestMachine fresh;
+    fresh.WithKey(os::Hive::CurrentUser, kRun);
+    fresh.WithValue(os::Hive::CurrentUser, kRun, kResumeValueName, TextValue(L"\"x\""));
+    fresh.WithValue(os::Hive::CurrentUser, L"Software\\Ostra\\Setup Wrapper", L"ResumeWrittenAt", TextValue(damaged));
+    TakeResumeState();
+    EXPECT_FALSE(IsResumedRun()) << os::sim::ToUtf8(damaged);
+    ForgetResumeState();
+  }
+}
+
 TEST_F(RestartForResumeTest, TheNetworkVariantNeedsTheToolBesideSetupAndEndsWhenTheUserRefuses) {
   std::filesystem::path network = m.HostPath(L"C:\\") / "network";
   std::filesystem::create_directories(network);

@@ -27,7 +27,9 @@ std::optional<std::uint64_t> WrittenAt(os::Hive hive) {
   auto value = os::Registry().QueryValue(hive, kStateKey, kWrittenAtName, os::RegView::Default);
   if (!value) return std::nullopt;
   os::Text text = TextOf(*value);
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+  // Digits only, and few enough for the number (a damaged value reads as none).
+  if (text.empty() || text.size() > 19 ||
+      !std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
     return std::nullopt;
   }
   return std::stoull(text);

@@ -180,6 +180,7 @@ TEST_F(RunRecord, TellsWhoAskedForARestartAndWhetherItStarted) {
     std::string silentArguments;
     json outcome, restart;
     std::uint32_t exitCode;
+    const wchar_t* setupArguments = L" /s";
   } cases[] = {
       {"an installer's 3010 with /norestart: left for later", "/q /norestart", "restartNeeded",
        {{"askedBy", "prerequisite"}, {"prerequisite", "Runtime"}, {"resumeCommand", nullptr}, {"command", nullptr},
@@ -189,12 +190,17 @@ TEST_F(RunRecord, TellsWhoAskedForARestartAndWhetherItStarted) {
        {{"askedBy", "prerequisite"}, {"prerequisite", "Runtime"}, {"resumeCommand", "\"C:\\Media\\Setup.exe\" /s"},
         {"command", "cmd.exe /c C:\\Windows\\system32\\shutdown.exe /r /t 0 /f"}, {"started", true}},
        1641},
+      {"an installer's 3010 with setup's /norestart: left to the caller", "/q", "restartNeeded",
+       {{"askedBy", "prerequisite"}, {"prerequisite", "Runtime"}, {"resumeCommand", nullptr}, {"command", nullptr},
+        {"started", false}},
+       3010, L" /s /norestart"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TestMachine fresh;
     PrepareMedium(fresh);
     fresh.WithProgram(L"C:\\Media\\prereq\\Runtime.exe", Installer(L"Runtime", 3010));
+    fresh.commandLine = L"\"C:\\Media\\Setup.exe\"" + Text(c.setupArguments);
     RunSilentSetup(fresh, Prerequisite("Runtime", "", c.silentArguments));
     json record = RecordOf(fresh);
     ASSERT_TRUE(record.is_object());

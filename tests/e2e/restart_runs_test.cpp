@@ -294,6 +294,20 @@ TEST(RestartRuns, OnlyARestartMakesARunTheResumedOne) {
 }
 
 // Interactive: the run that would restart for A a second time says so before asking.
+// The resumed interactive run finds a restart still pending after its installation: it
+// cannot restart for that (the loop guard), so it does not ask; the restart is left to
+// whoever comes next, and the run ends with 3010.
+TEST(RestartRuns, TheResumedRunDoesNotAskForAPendingRestartItWouldNotTake) {
+  json first = WithDialogOk(WithAnswers(Installing(Medium("", RequiredPrerequisite("A")), 3010), {1}));
+  SetupRun run = whole_run::RunSetup(first, "");
+  ASSERT_EQ(run.exitCode, 1641);
+
+  json resumed = WithAnswers(Later(whole_run::AfterRun(first, run), 1, true), {6});
+  WithInstaller(resumed, "A", 0);
+  SetupRun again = whole_run::RunSetup(PendingRename(resumed), "");
+  Check(again, {3010, {kPendingReason}, {}, {Started(kRestart), kAnyResumeEntry}, 0});
+}
+
 TEST(RestartRuns, TheLoopGuardDecidesBeforeTheQuestion) {
   json first = WithDialogOk(WithAnswers(Installing(Medium("", RequiredPrerequisite("A")), 3010), {1}));
   SetupRun run = whole_run::RunSetup(first, "");
