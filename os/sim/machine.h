@@ -316,6 +316,9 @@ class Machine : public IPlatform {
   // up to which it exists, for example L"Global\\_MSIExecute" while Windows Installer
   // is busy with another installation.
   std::map<Text, std::uint64_t> mutexesHeldUntil;
+  // Setup itself runs in a job that allows no job inside it (Windows before 8 under a
+  // deployment agent): a start that asks for a job of its own runs in none.
+  bool nestedJobsRefused = false;
   NetworkState network;
   bool consoleWindow = true;  // the process has a console window
   ServiceManager serviceManager;

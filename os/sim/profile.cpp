@@ -337,6 +337,7 @@ std::unique_ptr<Machine> MachineFromJson(const json& p, const std::filesystem::p
     for (const auto& action : Section(p, "dialogActions", kNoArray)) {
       m->dialogActions.push_back({action.at("kind"), action.value("control", 0), action.value("line", 0)});
     }
+    m->nestedJobsRefused = p.value("nestedJobsRefused", m->nestedJobsRefused);
     for (const auto& [name, until] : Section(p, "mutexesHeldUntil", kNoObject).items()) {
       m->mutexesHeldUntil[FromUtf8(name)] = until.get<std::uint64_t>();
     }

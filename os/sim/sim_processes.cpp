@@ -229,7 +229,7 @@ std::unique_ptr<IRunningProcess> Machine::SimProcesses::Start(const ProcessStart
   }
   m_.started.push_back({start, program});
   for (const auto& event : behaviour.events) m_.pendingEvents.push_back(event);
-  return std::make_unique<SimRunningProcess>(m_, behaviour, program, start.inJob);
+  return std::make_unique<SimRunningProcess>(m_, behaviour, program, start.inJob && !m_.nestedJobsRefused);
 }
 
 // The texts Windows gives for the errors this machine's starts report (and those a

@@ -82,9 +82,14 @@ JobWithPort MakeJobWithPort() {
   JOBOBJECT_ASSOCIATE_COMPLETION_PORT association{};
   association.CompletionKey = made.job.Get();
   association.CompletionPort = made.port.Get();
+  // A process may leave the job on purpose (CREATE_BREAKAWAY_FROM_JOB): it is then not
+  // waited for, and its start is not refused.
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
   if (!made.job || !made.port ||
       !::SetInformationJobObject(made.job.Get(), JobObjectAssociateCompletionPortInformation, &association,
-                                 sizeof(association))) {
+                                 sizeof(association)) ||
+      !::SetInformationJobObject(made.job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
     return {};
   }
   return made;

@@ -527,6 +527,20 @@ TEST_F(ContractProcess, AWaitedProgramIsWaitedForWithTheChildThatOutlivesIt) {
   EXPECT_TRUE(FileExists(marker)) << "the child had ended when the wait ended";
 }
 
+// An installer may let its child leave the job on purpose: the job allows that, so the
+// child's start is not refused (the installer would end with 4).
+TEST_F(ContractProcess, AChildMayLeaveTheWaitedProgramsJob) {
+  const Text relauncher = dir_ + L"Program Dir\\relauncher.exe";
+  const Text marker = dir_ + L"child done.txt";
+  env_->PlaceRelauncher(relauncher, 3010, 500, marker);
+  os::Processes().SetEnvironmentVariable(L"RUVUVARA_RELAUNCH_BREAKAWAY", L"1");
+  std::uint32_t exitCode = 0;
+  RunProcess(L"\"" + relauncher + L"\" 3010 500 \"" + marker + L"\"", true, exitCode, false);
+  os::Processes().SetEnvironmentVariable(L"RUVUVARA_RELAUNCH_BREAKAWAY", std::nullopt);
+  EXPECT_EQ(exitCode, 3010u) << "the child started";
+  for (int waited = 0; waited < 100 && !FileExists(marker); ++waited) os::System().Sleep(50);
+}
+
 // The errors a start reports have the system's texts; a code of an application's own
 // has none.
 TEST_F(ContractProcess, StartErrorsHaveTheSystemsTexts) {

@@ -41,9 +41,21 @@ bool TimeLimitPassed(std::uint32_t begin) {
          os::System().GetTickCount() - begin >= g_installerTimeoutMinutes * 60u * 1000u;
 }
 
-// Ends an installer that outlived the time limit, with everything it started.
+// How long a stopped installer's processes may take to end before the run goes on.
+constexpr std::uint32_t kStopWaitMilliseconds = 30000;
+
+// Ends an installer that outlived the time limit, with everything it started, and waits
+// (a while) until they have ended, so that the next step never runs beside them.
 [[noreturn]] void StopInstaller(os::IRunningProcess& process, const os::Text& commandLine) {
-  if (!process.TerminateJob(kStoppedExitCode)) process.Terminate(kStoppedExitCode);
+  if (process.TerminateJob(kStoppedExitCode)) {
+    const std::uint32_t begin = os::System().GetTickCount();
+    while (process.WaitForJob(kWaitSliceMilliseconds) == os::WaitResult::Timeout &&
+           os::System().GetTickCount() - begin < kStopWaitMilliseconds) {
+    }
+  } else {
+    process.Terminate(kStoppedExitCode);
+    process.Wait(kStopWaitMilliseconds);
+  }
   const os::Text minutes = std::to_wstring(g_installerTimeoutMinutes);
   const os::Text line = L"[" + commandLine + L"] did not end within " + minutes + L" minutes and was stopped.";
   WriteLog(RunLog().c_str(), L"ERROR", L"RunProcess", line.c_str());
@@ -54,12 +66,18 @@ bool TimeLimitPassed(std::uint32_t begin) {
 // stayed in the job, while the caller's window messages keep flowing.
 void WaitWhilePumpingMessages(os::IRunningProcess& process, const os::Text& commandLine, std::uint32_t& exitCode) {
   const std::uint32_t begin = os::System().GetTickCount();
-  const bool inJob = process.InJob();
-  do {
+  bool inJob = process.InJob();
+  for (;;) {
     os::UserInterface().PumpOneMessage();
     if (TimeLimitPassed(begin)) StopInstaller(process, commandLine);
-  } while ((inJob ? process.WaitForJob(kWaitSliceMilliseconds) : process.Wait(kWaitSliceMilliseconds)) ==
-           os::WaitResult::Timeout);
+    os::WaitResult waited = inJob ? process.WaitForJob(kWaitSliceMilliseconds) : process.Wait(kWaitSliceMilliseconds);
+    // A job whose wait fails says nothing of its processes: the first one is waited for.
+    if (inJob && waited == os::WaitResult::Failed) {
+      inJob = false;
+      continue;
+    }
+    if (waited != os::WaitResult::Timeout) break;
+  }
   if (auto code = process.ExitCode()) exitCode = *code;
 }
 
@@ -96,6 +114,12 @@ void StartOnce(const os::ProcessStart& start, bool wait, std::uint32_t& exitCode
   if (!process) {
     observed.NotStarted(os::Processes().LastStartError());
     ThrowUnableToInstall(start.commandLine);
+  }
+  if (start.inJob && !process->InJob()) {
+    // Windows would not put it into a job of its own (setup itself runs in a job that
+    // allows none inside it, before Windows 8): only this process can be waited for.
+    TellRunStory(L"[" + start.commandLine + L"] runs in no job of its own: setup waits for this process only, not for "
+                 L"the processes it starts.");
   }
   if (!wait) {
     observed.StartedWithoutWaiting();
@@ -263,6 +287,8 @@ void RunMsiexecPassive(const os::Text& argument, bool wait, std::uint32_t& exitC
 }
 
 void InstallMsiPackage(const os::Text& packagePath, const os::Text& commandLine) {
+  // In-process installations meet a busy Windows Installer as msiexec does.
+  WaitWhileWindowsInstallerBusy(packagePath + L" " + commandLine);
   CommandObservation observed(packagePath + L" " + commandLine);
   std::uint32_t result = os::Installer().InstallProduct(packagePath, commandLine);
   observed.Ended(result);

@@ -188,6 +188,34 @@ TEST(BusyWindowsInstaller, MsiexecStartsOnlyOnceTheOtherInstallationHasEnded) {
   }
 }
 
+// A package installed in-process meets a busy Windows Installer as msiexec does: setup
+// waits before it asks Windows Installer to install it.
+TEST(BusyWindowsInstaller, AnInProcessInstallationWaitsToo) {
+  LoggedRun m;
+  m.mutexesHeldUntil[kExecutionMutex] = 7000;
+  std::uint64_t installedAt = 0;
+  os::sim::Package package;
+  package.effects = {[&](os::sim::Machine& machine) { installedAt = machine.elapsedMilliseconds; }};
+  m.WithPackage(L"C:\\Media\\x.msi", package);
+  InstallMsiPackage(L"C:\\Media\\x.msi", L"REBOOT=ReallySuppress");
+  EXPECT_GE(installedAt, 7000u);
+  EXPECT_EQ(m.LogLines().front().rfind(L"INFO: (RunStory) Windows Installer is busy with another installation", 0), 0u);
+}
+
+// Where Windows puts a waited installer into no job of its own, the log says that only
+// the installer itself is waited for.
+TEST(WaitedInstallers, AnInstallerInNoJobOfItsOwnIsNamedInTheLog) {
+  LoggedRun m;
+  m.nestedJobsRefused = true;
+  m.WithProgram(kInstaller, {});
+  std::uint32_t exitCode = 1;
+  RunProcess(kInstaller, true, exitCode, false);
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_EQ(m.LogLines().front(), L"INFO: (RunStory) [" + kInstaller +
+                                      L"] runs in no job of its own: setup waits for this process only, not for the "
+                                      L"processes it starts.");
+}
+
 TEST(BusyWindowsInstaller, OtherProgramsDoNotWaitForIt) {
   LoggedRun m;
   m.mutexesHeldUntil[kExecutionMutex] = 60000;
