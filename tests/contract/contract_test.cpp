@@ -531,7 +531,7 @@ TEST_F(ContractProcess, AWaitedProgramIsWaitedForWithTheChildThatOutlivesIt) {
 }
 
 // A process opens by its id while it runs, as the same process (its creation time) and
-// in no job of the caller's; an ended process that nobody holds no longer opens.
+// in no job of the caller's; once it has ended it never opens as a running one.
 TEST_F(ContractProcess, AStartedProcessOpensByItsIdWhileItRuns) {
   const Text marker = dir_ + L"slept.txt";
   auto started = StartSleeper(1500, marker);
@@ -552,8 +552,11 @@ TEST_F(ContractProcess, AStartedProcessOpensByItsIdWhileItRuns) {
   EXPECT_EQ(started->Wait(0), os::WaitResult::Signaled) << "the same process";
   opened.reset();
   started.reset();
+  // Whoever else still holds it (Wine's own server may) keeps an ended process openable,
+  // but only as an ended one.
   auto again = os::Processes().Open(id);
-  EXPECT_TRUE(!again || again->CreationTime() != created) << "an ended process no longer opens";
+  EXPECT_TRUE(!again || again->CreationTime() != created || again->Wait(0) == os::WaitResult::Signaled)
+      << "an ended process does not open as a running one";
   EXPECT_EQ(os::Processes().Open(0), nullptr);
 }
 

@@ -17,6 +17,8 @@ constexpr wchar_t kOrigin[] = L"WaitForInstallerLeftByEarlierRun";
 constexpr std::uint32_t kWaitSliceMilliseconds = 10;
 constexpr std::uint32_t kStoppedExitCode = 1603;
 
+bool g_recording = false;
+
 os::RegValue QwordValue(std::uint64_t number) {
   os::RegValue value{os::kRegQword, {}};
   for (int byte = 0; byte < 8; ++byte) value.data.push_back(static_cast<std::uint8_t>(number >> (8 * byte)));
@@ -54,7 +56,10 @@ void Log(const wchar_t* level, const os::Text& line) { WriteLog(RunLog().c_str()
 
 }  // namespace
 
-WaitedInstallerRecord::WaitedInstallerRecord(os::IRunningProcess& process) {
+void RecordWaitedInstallers(bool on) { g_recording = on; }
+
+WaitedInstallerRecord::WaitedInstallerRecord(os::IRunningProcess& process) : written_(g_recording) {
+  if (!written_) return;
   os::Registry().CreateKey(os::Hive::CurrentUser, kSetupStateKey, os::RegView::Default);
   os::Registry().SetValue(os::Hive::CurrentUser, kSetupStateKey, kIdName, DwordValue(process.Id()),
                           os::RegView::Default);
@@ -62,7 +67,9 @@ WaitedInstallerRecord::WaitedInstallerRecord(os::IRunningProcess& process) {
                           QwordValue(process.CreationTime()), os::RegView::Default);
 }
 
-WaitedInstallerRecord::~WaitedInstallerRecord() { RemoveRecord(); }
+WaitedInstallerRecord::~WaitedInstallerRecord() {
+  if (written_) RemoveRecord();
+}
 
 void WaitForInstallerLeftByEarlierRun() {
   if (!os::Registry().QueryValue(os::Hive::CurrentUser, kSetupStateKey, kIdName, os::RegView::Default) &&

@@ -6,13 +6,22 @@
 
 #include "os/processes.h"
 
-// Keeps the record of `process` (its id and creation time) for the scope's lifetime.
+// Whether waited processes are recorded: only setup's run does so (off at start). Any
+// other program that starts and waits for processes (a tool, a test that runs setup)
+// must not leave records that a run of setup would then wait for.
+void RecordWaitedInstallers(bool on);
+
+// Keeps the record of `process` (its id and creation time) for the scope's lifetime,
+// when records are kept.
 class WaitedInstallerRecord {
  public:
   explicit WaitedInstallerRecord(os::IRunningProcess& process);
   ~WaitedInstallerRecord();
   WaitedInstallerRecord(const WaitedInstallerRecord&) = delete;
   WaitedInstallerRecord& operator=(const WaitedInstallerRecord&) = delete;
+
+ private:
+  bool written_ = false;
 };
 
 // Before the run's first detection. When the record names a process that still runs

@@ -66,7 +66,6 @@ TEST(WaitedInstallers, TheWaitLastsUntilTheChildThatOutlivesTheInstallerHasEnded
   EXPECT_EQ(m.ticks, 3200u);
   std::vector<std::string> order;
   for (const auto& entry : m.Journal()) {
-    if (entry["event"].get<std::string>().rfind("process", 0) != 0) continue;  // the processes only
     order.push_back(entry["event"].get<std::string>() + " " +
                     entry.value("program", entry.value("commandLine", std::string())));
   }
