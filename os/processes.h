@@ -47,6 +47,12 @@ class IRunningProcess {
   virtual WaitResult WaitForJob(std::uint32_t milliseconds) = 0;
   // TerminateJobObject: ends every process of the job; false without a job.
   virtual bool TerminateJob(std::uint32_t exitCode) = 0;
+  // The process's id (GetProcessId). Windows gives an ended process's id to a later
+  // one, so only the id with the creation time names one process.
+  virtual std::uint32_t Id() = 0;
+  // When the process was created (GetProcessTimes: 100-ns units since 1601, UTC); 0
+  // when the system does not say.
+  virtual std::uint64_t CreationTime() = 0;
 };
 
 class IProcesses {
@@ -54,6 +60,10 @@ class IProcesses {
   virtual ~IProcesses() = default;
   // CreateProcessW; nullptr when the start fails.
   virtual std::unique_ptr<IRunningProcess> Start(const ProcessStart& start) = 0;
+  // OpenProcess for waiting, querying and ending: the process with this id (one that has
+  // ended while others still hold it included), in no job of the caller's; nullptr when
+  // there is none or it may not be opened so.
+  virtual std::unique_ptr<IRunningProcess> Open(std::uint32_t id) = 0;
   // The system's error code of the last Start that failed (GetLastError after
   // CreateProcessW): ERROR_FILE_NOT_FOUND, ERROR_BAD_EXE_FORMAT, ...
   virtual std::uint32_t LastStartError() = 0;

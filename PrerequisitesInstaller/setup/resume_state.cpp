@@ -5,11 +5,11 @@
 
 #include "os/platform.h"
 #include "prereqlib/platform/registry_values.h"
+#include "prereqlib/platform/setup_state_key.h"
 #include "restart_resume.h"
 
 namespace {
 
-constexpr wchar_t kStateKey[] = L"Software\\Ostra\\Setup Wrapper";
 constexpr wchar_t kRestartedForName[] = L"ResumeRestartedFor";
 constexpr wchar_t kWrittenAtName[] = L"ResumeWrittenAt";
 constexpr std::uint64_t kFileTimeUnitsPerMillisecond = 10000;
@@ -24,7 +24,7 @@ std::uint64_t Now() { return os::System().GetSystemTimeAsFileTime(); }
 std::uint64_t BootTime() { return Now() - os::System().GetTickCount64() * kFileTimeUnitsPerMillisecond; }
 
 std::optional<std::uint64_t> WrittenAt(os::Hive hive) {
-  auto value = os::Registry().QueryValue(hive, kStateKey, kWrittenAtName, os::RegView::Default);
+  auto value = os::Registry().QueryValue(hive, kSetupStateKey, kWrittenAtName, os::RegView::Default);
   if (!value) return std::nullopt;
   os::Text text = TextOf(*value);
   // Digits only, and few enough for the number (a damaged value reads as none).
@@ -50,7 +50,7 @@ void TakeResumeState() {
   for (os::Hive hive : {os::Hive::CurrentUser, os::Hive::LocalMachine}) {
     bool entry = os::Registry().QueryValue(hive, kRunKey, kResumeValueName, os::RegView::Default).has_value();
     auto writtenAt = WrittenAt(hive);
-    auto restartedFor = os::Registry().QueryValue(hive, kStateKey, kRestartedForName, os::RegView::Default);
+    auto restartedFor = os::Registry().QueryValue(hive, kSetupStateKey, kRestartedForName, os::RegView::Default);
     // A hand-run while a stale entry waits for a logon is a new installation.
     if (entry && writtenAt && BootTime() > *writtenAt) {
       g_resumed = true;
@@ -60,8 +60,8 @@ void TakeResumeState() {
         }
       }
     }
-    os::Registry().DeleteValue(hive, kStateKey, kRestartedForName, os::RegView::Default);
-    os::Registry().DeleteValue(hive, kStateKey, kWrittenAtName, os::RegView::Default);
+    os::Registry().DeleteValue(hive, kSetupStateKey, kRestartedForName, os::RegView::Default);
+    os::Registry().DeleteValue(hive, kSetupStateKey, kWrittenAtName, os::RegView::Default);
   }
 }
 
@@ -75,7 +75,7 @@ bool IsRepeatedRestart() {
 void RememberRestartFor(os::Hive hive) {
   std::vector<os::Text> restartedFor = g_restartedFor;
   if (!g_currentPrerequisite.empty() && !IsRepeatedRestart()) restartedFor.push_back(g_currentPrerequisite);
-  os::Registry().CreateKey(hive, kStateKey, os::RegView::Default);
-  os::Registry().SetValue(hive, kStateKey, kWrittenAtName, TextValue(std::to_wstring(Now())), os::RegView::Default);
-  os::Registry().SetValue(hive, kStateKey, kRestartedForName, MultiStringValue(restartedFor), os::RegView::Default);
+  os::Registry().CreateKey(hive, kSetupStateKey, os::RegView::Default);
+  os::Registry().SetValue(hive, kSetupStateKey, kWrittenAtName, TextValue(std::to_wstring(Now())), os::RegView::Default);
+  os::Registry().SetValue(hive, kSetupStateKey, kRestartedForName, MultiStringValue(restartedFor), os::RegView::Default);
 }

@@ -6,6 +6,7 @@
 
 #include "os/platform.h"
 #include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/left_installer.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/run_notes.h"
 #include "prerequisites_dialog.h"
@@ -49,6 +50,8 @@ InteractiveDecision DecideInteractiveRun(const MissingPrerequisiteLists& missing
 }
 
 void CCorvaneSeturUvuvaraApp::RunFlow() {
+  // Only now: a copy refused at the start-up checks leaves another run's installer alone.
+  WaitForInstallerLeftByEarlierRun();
   try {
     TakeRestartDecision();
     if (m_cmdInfo.m_bInteractive) {

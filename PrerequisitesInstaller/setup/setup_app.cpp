@@ -2,6 +2,7 @@
 
 #include "os/platform.h"
 #include "prereqlib/platform/file_helpers.h"
+#include "prereqlib/platform/left_installer.h"
 #include "prereqlib/platform/log.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
@@ -33,6 +34,7 @@ CCorvaneSeturUvuvaraApp::~CCorvaneSeturUvuvaraApp() {
   SetRunLog(L"");
   TheRunRecord().Stop();
   SetUnattended(false);
+  RecordWaitedInstallers(false);
   ForgetResumeState();
   SetNoRestart(false);
 }
@@ -43,6 +45,7 @@ bool CCorvaneSeturUvuvaraApp::InitInstance() {
   m_strCaption = LoadResourceText(IDS_DEFAULT_CAPTION);
   NameLogFile();
   SetNoRestart(m_cmdInfo.m_bNoRestart);
+  RecordWaitedInstallers(true);
   if (!PassStartupChecks()) return false;
   RunFlow();
   return false;

@@ -55,6 +55,7 @@ class Machine::SimProcesses : public IProcesses {
  public:
   explicit SimProcesses(Machine& m) : m_(m) {}
   std::unique_ptr<IRunningProcess> Start(const ProcessStart& start) override;
+  std::unique_ptr<IRunningProcess> Open(std::uint32_t id) override;
   std::uint32_t LastStartError() override { return lastStartError_; }
   Text ErrorText(std::uint32_t code) override;
   bool MutexExists(const Text& name) override;
@@ -70,6 +71,8 @@ class Machine::SimProcesses : public IProcesses {
   Machine& m_;
   std::uint32_t lastStartError_ = kErrorSuccess;
   std::map<Text, std::size_t> startAttempts_;  // lower-case program -> attempts so far
+  // The started processes by id, as long as a handle to them is open.
+  std::map<std::uint32_t, std::weak_ptr<IRunningProcess>> startedById_;
 };
 
 class Machine::SimSystem : public ISystem {

@@ -393,8 +393,8 @@ void Machine::Restart(std::uint32_t downMilliseconds) {
 std::uint32_t Machine::StartBackground(const Text& program, const Text& parent) {
   auto known = programs.find(Lower(FullPath(program)));
   if (known == programs.end()) return 0;
-  BackgroundProcess process{nextBackgroundId++, program, elapsedMilliseconds + known->second.runMilliseconds,
-                            known->second.exitCode, known->second.effects};
+  BackgroundProcess process{NewProcessId(), program, elapsedMilliseconds + known->second.runMilliseconds,
+                            known->second.exitCode, known->second.effects, System().GetSystemTimeAsFileTime()};
   Record({{"event", "processStart"}, {"commandLine", ToUtf8(program)}, {"startedBy", ToUtf8(parent)},
           {"started", true}});
   backgroundProcesses.push_back(std::move(process));
@@ -406,12 +406,36 @@ bool Machine::IsRunning(std::uint32_t backgroundId) const {
                      [&](const BackgroundProcess& p) { return p.id == backgroundId; });
 }
 
+Machine& Machine::WithRunningProcess(std::uint32_t id, std::uint64_t creationTime, const Text& program,
+                                     const Program& behaviour) {
+  backgroundProcesses.push_back({id, program, elapsedMilliseconds + behaviour.runMilliseconds, behaviour.exitCode,
+                                 behaviour.effects, creationTime});
+  return *this;
+}
+
+bool Machine::RunBackgroundFor(std::uint32_t backgroundId, std::uint32_t milliseconds) {
+  for (const auto& running : backgroundProcesses) {
+    if (running.id != backgroundId) continue;
+    AdvanceClock(static_cast<std::uint32_t>(std::min<std::uint64_t>(milliseconds, running.endsAt - elapsedMilliseconds)));
+    break;
+  }
+  return IsRunning(backgroundId);
+}
+
+std::uint32_t Machine::NewProcessId() {
+  while (IsRunning(nextProcessId)) nextProcessId += 4;
+  const std::uint32_t id = nextProcessId;
+  nextProcessId += 4;
+  return id;
+}
+
 void Machine::EndBackground(std::uint32_t backgroundId, std::uint32_t exitCode) {
   auto found = std::find_if(backgroundProcesses.begin(), backgroundProcesses.end(),
                             [&](const BackgroundProcess& p) { return p.id == backgroundId; });
   if (found == backgroundProcesses.end()) return;
   BackgroundProcess ended = std::move(*found);
   backgroundProcesses.erase(found);
+  endedBackgroundExitCodes[ended.id] = exitCode;
   Record({{"event", "processEnd"}, {"program", ToUtf8(ended.program)}, {"exitCode", exitCode}});
 }
 
@@ -426,6 +450,7 @@ void Machine::AdvanceClock(std::uint32_t milliseconds) {
     }
     BackgroundProcess ended = std::move(*due);
     due = backgroundProcesses.erase(due);
+    endedBackgroundExitCodes[ended.id] = ended.exitCode;
     for (const auto& effect : ended.effects) effect(*this);
     Record({{"event", "processEnd"}, {"program", ToUtf8(ended.program)}, {"exitCode", ended.exitCode}});
   }

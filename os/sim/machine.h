@@ -98,14 +98,16 @@ struct Program {
   std::vector<std::uint32_t> startErrors;
 };
 
-// A process that runs on by itself (a child that outlived its parent): it ends when the
-// clock reaches `endsAt` (elapsed milliseconds), with its effects.
+// A process that runs on by itself (a child that outlived its parent, or a process that
+// was already running when the program started): it ends when the clock reaches `endsAt`
+// (elapsed milliseconds), with its effects.
 struct BackgroundProcess {
   std::uint32_t id = 0;
   Text program;
   std::uint64_t endsAt = 0;
   std::uint32_t exitCode = 0;
   std::vector<Effect> effects;
+  std::uint64_t creationTime = 0;  // FILETIME units, as GetProcessTimes gives it
 };
 
 // A package that MsiInstallProductW installs.
@@ -216,6 +218,11 @@ class Machine : public IPlatform {
   Machine& AsService(const Text& name);
   // The Service Control Manager sends `code` when the clock reaches `at`.
   Machine& WithServiceControl(std::uint32_t at, std::uint32_t code);
+  // A process that already runs when the program starts (an installer that an earlier
+  // run left behind): it runs on for `behaviour.runMilliseconds` and then ends with its
+  // exit code and effects.
+  Machine& WithRunningProcess(std::uint32_t id, std::uint64_t creationTime, const Text& program,
+                              const Program& behaviour);
   // Starts a simulated installation; its handle for the custom actions.
   InstallerHandle OpenInstallerSession(os::sim::InstallerSession session);
 
@@ -241,8 +248,13 @@ class Machine : public IPlatform {
   // id, or 0 when the machine knows no such program.
   std::uint32_t StartBackground(const Text& program, const Text& parent);
   bool IsRunning(std::uint32_t backgroundId) const;
+  // Lets the clock run until the background process has ended, for at most
+  // `milliseconds`; whether it still runs.
+  bool RunBackgroundFor(std::uint32_t backgroundId, std::uint32_t milliseconds);
   // Ends a background process at once, without its effects.
   void EndBackground(std::uint32_t backgroundId, std::uint32_t exitCode);
+  // An id that no process of the machine has (Windows' ids are multiples of 4).
+  std::uint32_t NewProcessId();
 
   // State, public so that tests and the profile loader can read and shape it.
   OsVersion version;
@@ -311,7 +323,8 @@ class Machine : public IPlatform {
   std::uint32_t processTokenError = kErrorSuccess;
   std::vector<StartedProcess> started;
   std::vector<BackgroundProcess> backgroundProcesses;  // in the order they started
-  std::uint32_t nextBackgroundId = 1;
+  std::map<std::uint32_t, std::uint32_t> endedBackgroundExitCodes;  // id -> exit code
+  std::uint32_t nextProcessId = 1000;
   // Named mutexes that other processes hold: name (exact case) -> elapsed milliseconds
   // up to which it exists, for example L"Global\\_MSIExecute" while Windows Installer
   // is busy with another installation.

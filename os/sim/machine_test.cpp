@@ -294,6 +294,10 @@ TEST(SimProfile, TheDocumentedExampleLoadsAndJournalLinesAreWritten) {
                                           L"PendingFileRenameOperations", RegView::Default);
   ASSERT_TRUE(renames);
   EXPECT_EQ(renames->type, os::kRegMultiSz);
+  auto left = m->Processes().Open(4242);
+  ASSERT_TRUE(left) << "a running process";
+  EXPECT_EQ(left->CreationTime(), 129551818800000000u);
+  EXPECT_EQ(left->Wait(0), os::WaitResult::Timeout);
 
   m->SetJournalFile(folder / "journal.jsonl");
   m->UserInterface().MessageBox(L"Go on?", L"Caption", os::kMbYesNo);

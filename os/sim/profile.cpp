@@ -333,6 +333,14 @@ std::unique_ptr<Machine> MachineFromJson(const json& p, const std::filesystem::p
       }
       m->WithProgram(FromUtf8(match), sim);
     }
+    for (const auto& running : Section(p, "runningProcesses", kNoArray)) {
+      Program behaviour;
+      behaviour.exitCode = running.value("exitCode", 0u);
+      behaviour.runMilliseconds = running.value("runMilliseconds", 0u);
+      behaviour.effects = ParseEffects(running);
+      m->WithRunningProcess(running.at("id").get<std::uint32_t>(), running.value("creationTime", std::uint64_t{0}),
+                            W(running.at("program")), behaviour);
+    }
     m->messageBoxAnswers = p.value("messageBoxAnswers", std::vector<std::int32_t>{});
     for (const auto& action : Section(p, "dialogActions", kNoArray)) {
       m->dialogActions.push_back({action.at("kind"), action.value("control", 0), action.value("line", 0)});

@@ -41,7 +41,7 @@ class SimRunningProcess : public IRunningProcess {
  public:
   SimRunningProcess(Machine& m, Program program, Text name, bool inJob)
       : m_(m), program_(std::move(program)), name_(std::move(name)), remaining_(program_.runMilliseconds),
-        inJob_(inJob) {}
+        inJob_(inJob), id_(m.NewProcessId()), creationTime_(m.System().GetSystemTimeAsFileTime()) {}
 
   WaitResult Wait(std::uint32_t milliseconds) override {
     if (ended_) return WaitResult::Signaled;
@@ -79,14 +79,7 @@ class SimRunningProcess : public IRunningProcess {
       if (first != WaitResult::Signaled) return first;
       return m_.IsRunning(child_) ? WaitResult::Timeout : WaitResult::Signaled;
     }
-    if (!m_.IsRunning(child_)) return WaitResult::Signaled;
-    for (const auto& running : m_.backgroundProcesses) {
-      if (running.id != child_) continue;
-      m_.AdvanceClock(static_cast<std::uint32_t>(
-          std::min<std::uint64_t>(milliseconds, running.endsAt - m_.elapsedMilliseconds)));
-      break;
-    }
-    return m_.IsRunning(child_) ? WaitResult::Timeout : WaitResult::Signaled;
+    return m_.RunBackgroundFor(child_, milliseconds) ? WaitResult::Timeout : WaitResult::Signaled;
   }
 
   bool TerminateJob(std::uint32_t exitCode) override {
@@ -95,6 +88,9 @@ class SimRunningProcess : public IRunningProcess {
     m_.EndBackground(child_, exitCode);
     return true;
   }
+
+  std::uint32_t Id() override { return id_; }
+  std::uint64_t CreationTime() override { return creationTime_; }
 
  private:
   void End(std::uint32_t exitCode) {
@@ -113,6 +109,74 @@ class SimRunningProcess : public IRunningProcess {
   bool ended_ = false;
   std::uint32_t exitCode_ = kStillActive;
   std::uint32_t child_ = 0;  // the background id of the child it started
+  std::uint32_t id_;
+  std::uint64_t creationTime_;
+};
+
+// The handle Start gives: the process itself stays while any handle to it is open.
+class StartedHandle : public IRunningProcess {
+ public:
+  explicit StartedHandle(std::shared_ptr<IRunningProcess> process) : p_(std::move(process)) {}
+  WaitResult Wait(std::uint32_t milliseconds) override { return p_->Wait(milliseconds); }
+  std::optional<std::uint32_t> ExitCode() override { return p_->ExitCode(); }
+  bool Terminate(std::uint32_t exitCode) override { return p_->Terminate(exitCode); }
+  bool InJob() override { return p_->InJob(); }
+  WaitResult WaitForJob(std::uint32_t milliseconds) override { return p_->WaitForJob(milliseconds); }
+  bool TerminateJob(std::uint32_t exitCode) override { return p_->TerminateJob(exitCode); }
+  std::uint32_t Id() override { return p_->Id(); }
+  std::uint64_t CreationTime() override { return p_->CreationTime(); }
+
+ private:
+  std::shared_ptr<IRunningProcess> p_;
+};
+
+// A process opened by its id: it is in none of the caller's jobs.
+class OpenedProcess : public IRunningProcess {
+ public:
+  bool InJob() override { return false; }
+  WaitResult WaitForJob(std::uint32_t) override { return WaitResult::Failed; }
+  bool TerminateJob(std::uint32_t) override { return false; }
+};
+
+class OpenedStartedProcess : public OpenedProcess {
+ public:
+  explicit OpenedStartedProcess(std::shared_ptr<IRunningProcess> process) : p_(std::move(process)) {}
+  WaitResult Wait(std::uint32_t milliseconds) override { return p_->Wait(milliseconds); }
+  std::optional<std::uint32_t> ExitCode() override { return p_->ExitCode(); }
+  bool Terminate(std::uint32_t exitCode) override { return p_->Terminate(exitCode); }
+  std::uint32_t Id() override { return p_->Id(); }
+  std::uint64_t CreationTime() override { return p_->CreationTime(); }
+
+ private:
+  std::shared_ptr<IRunningProcess> p_;
+};
+
+// A process that runs on by itself; it runs on the machine's clock while it is waited for.
+class OpenedBackgroundProcess : public OpenedProcess {
+ public:
+  OpenedBackgroundProcess(Machine& m, const BackgroundProcess& process)
+      : m_(m), id_(process.id), creationTime_(process.creationTime) {}
+  WaitResult Wait(std::uint32_t milliseconds) override {
+    return m_.RunBackgroundFor(id_, milliseconds) ? WaitResult::Timeout : WaitResult::Signaled;
+  }
+  std::optional<std::uint32_t> ExitCode() override {
+    if (m_.IsRunning(id_)) return kStillActive;
+    auto ended = m_.endedBackgroundExitCodes.find(id_);
+    if (ended == m_.endedBackgroundExitCodes.end()) return std::nullopt;
+    return ended->second;
+  }
+  bool Terminate(std::uint32_t exitCode) override {
+    if (!m_.IsRunning(id_)) return false;
+    m_.EndBackground(id_, exitCode);
+    return true;
+  }
+  std::uint32_t Id() override { return id_; }
+  std::uint64_t CreationTime() override { return creationTime_; }
+
+ private:
+  Machine& m_;
+  std::uint32_t id_;
+  std::uint64_t creationTime_;
 };
 
 }  // namespace
@@ -229,7 +293,21 @@ std::unique_ptr<IRunningProcess> Machine::SimProcesses::Start(const ProcessStart
   }
   m_.started.push_back({start, program});
   for (const auto& event : behaviour.events) m_.pendingEvents.push_back(event);
-  return std::make_unique<SimRunningProcess>(m_, behaviour, program, start.inJob && !m_.nestedJobsRefused);
+  auto process = std::make_shared<SimRunningProcess>(m_, behaviour, program, start.inJob && !m_.nestedJobsRefused);
+  startedById_[process->Id()] = process;
+  return std::make_unique<StartedHandle>(process);
+}
+
+std::unique_ptr<IRunningProcess> Machine::SimProcesses::Open(std::uint32_t id) {
+  auto started = startedById_.find(id);
+  if (started != startedById_.end()) {
+    if (auto process = started->second.lock()) return std::make_unique<OpenedStartedProcess>(process);
+    startedById_.erase(started);
+  }
+  for (const auto& running : m_.backgroundProcesses) {
+    if (running.id == id) return std::make_unique<OpenedBackgroundProcess>(m_, running);
+  }
+  return nullptr;
 }
 
 // The texts Windows gives for the errors this machine's starts report (and those a

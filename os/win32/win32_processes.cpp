@@ -10,8 +10,8 @@ namespace {
 
 class Win32RunningProcess : public IRunningProcess {
  public:
-  Win32RunningProcess(UniqueHandle process, UniqueHandle job, UniqueHandle port)
-      : process_(std::move(process)), job_(std::move(job)), port_(std::move(port)) {}
+  Win32RunningProcess(UniqueHandle process, std::uint32_t id, UniqueHandle job, UniqueHandle port)
+      : process_(std::move(process)), id_(id), job_(std::move(job)), port_(std::move(port)) {}
 
   WaitResult Wait(std::uint32_t milliseconds) override {
     switch (::WaitForSingleObject(process_.Get(), milliseconds)) {
@@ -60,10 +60,19 @@ class Win32RunningProcess : public IRunningProcess {
     return job_ && ::TerminateJobObject(job_.Get(), exitCode) != FALSE;
   }
 
+  std::uint32_t Id() override { return id_; }
+
+  std::uint64_t CreationTime() override {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!::GetProcessTimes(process_.Get(), &created, &exited, &kernel, &user)) return 0;
+    return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  }
+
   HANDLE Handle() const { return process_.Get(); }
 
  private:
   UniqueHandle process_;
+  std::uint32_t id_;
   UniqueHandle job_;
   UniqueHandle port_;
   bool jobEmpty_ = false;
@@ -148,7 +157,16 @@ class Win32Processes : public IProcesses {
       if (job.job && !::AssignProcessToJobObject(job.job.Get(), process.Get())) job = {};
       ::ResumeThread(thread.Get());
     }
-    return std::make_unique<Win32RunningProcess>(std::move(process), std::move(job.job), std::move(job.port));
+    return std::make_unique<Win32RunningProcess>(std::move(process), info.dwProcessId, std::move(job.job),
+                                                 std::move(job.port));
+  }
+
+  // PROCESS_QUERY_INFORMATION rather than the limited right, which Windows before Vista
+  // does not know.
+  std::unique_ptr<IRunningProcess> Open(std::uint32_t id) override {
+    UniqueHandle process(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, id));
+    if (!process) return nullptr;
+    return std::make_unique<Win32RunningProcess>(std::move(process), id, UniqueHandle(), UniqueHandle());
   }
 
   std::uint32_t LastStartError() override { return lastStartError_; }

@@ -29,6 +29,10 @@ class ContractEnvironment {
   // `exitCode` at once; the child creates `markerFile` after `childMilliseconds`.
   virtual void PlaceRelauncher(const os::Text& path, std::uint32_t exitCode, std::uint32_t childMilliseconds,
                                const os::Text& markerFile) = 0;
+  // Puts the sleeping program at `path`: started as
+  // `"path" /child milliseconds "markerFile"`, it sleeps, creates `markerFile` and exits
+  // with 0.
+  virtual void PlaceSleeper(const os::Text& path, std::uint32_t milliseconds, const os::Text& markerFile) = 0;
   // Another process creates and owns the named mutex, keeps it for `milliseconds` and
   // releases it; returns once the mutex is held.
   virtual void HoldMutexElsewhere(const os::Text& name, std::uint32_t milliseconds) = 0;

@@ -64,6 +64,13 @@ class SimContractEnvironment : public ContractEnvironment {
     machine_.WithProgram(path, parent).WithProgram(parent.child, child);
   }
 
+  void PlaceSleeper(const os::Text& path, std::uint32_t milliseconds, const os::Text& markerFile) override {
+    os::sim::Program sleeper;
+    sleeper.runMilliseconds = milliseconds;
+    sleeper.effects = {[markerFile](os::sim::Machine& m) { m.WithFile(markerFile, "done"); }};
+    machine_.WithProgram(path, sleeper);
+  }
+
   void HoldMutexElsewhere(const os::Text& name, std::uint32_t milliseconds) override {
     machine_.mutexesHeldUntil[name] = machine_.elapsedMilliseconds + milliseconds;
   }

@@ -323,6 +323,13 @@ class ContractProcess : public Contract {
     env_->PlaceRecorder(program_, exitCode);
     return L"\"" + program_ + L"\" \"" + record_ + L"\" " + std::to_wstring(exitCode);
   }
+  // A program that sleeps for `milliseconds`, then creates `marker` and exits with 0.
+  std::unique_ptr<os::IRunningProcess> StartSleeper(std::uint32_t milliseconds, const Text& marker) {
+    const Text sleeper = dir_ + L"Program Dir\\sleeper.exe";
+    env_->PlaceSleeper(sleeper, milliseconds, marker);
+    const Text line = L"\"" + sleeper + L"\" /child " + std::to_wstring(milliseconds) + L" \"" + marker + L"\"";
+    return os::Processes().Start({sleeper, line});
+  }
   Text dir_, program_, record_;
 };
 
@@ -539,6 +546,49 @@ TEST_F(ContractProcess, AChildMayLeaveTheWaitedProgramsJob) {
   os::Processes().SetEnvironmentVariable(L"RUVUVARA_RELAUNCH_BREAKAWAY", std::nullopt);
   EXPECT_EQ(exitCode, 3010u) << "the child started";
   for (int waited = 0; waited < 100 && !FileExists(marker); ++waited) os::System().Sleep(50);
+}
+
+// A process opens by its id while it runs, as the same process (its creation time) and
+// in no job of the caller's; once it has ended it never opens as a running one.
+TEST_F(ContractProcess, AStartedProcessOpensByItsIdWhileItRuns) {
+  const Text marker = dir_ + L"slept.txt";
+  auto started = StartSleeper(1500, marker);
+  ASSERT_TRUE(started);
+  const std::uint32_t id = started->Id();
+  const std::uint64_t created = started->CreationTime();
+  EXPECT_NE(id, 0u);
+  EXPECT_NE(created, 0u);
+  auto opened = os::Processes().Open(id);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->Id(), id);
+  EXPECT_EQ(opened->CreationTime(), created);
+  EXPECT_FALSE(opened->InJob());
+  EXPECT_EQ(opened->Wait(0), os::WaitResult::Timeout) << "it still runs";
+  EXPECT_EQ(opened->Wait(60000), os::WaitResult::Signaled);
+  EXPECT_EQ(opened->ExitCode(), std::optional<std::uint32_t>(0u));
+  EXPECT_TRUE(FileExists(marker));
+  EXPECT_EQ(started->Wait(0), os::WaitResult::Signaled) << "the same process";
+  opened.reset();
+  started.reset();
+  // Whoever else still holds it (Wine's own server may) keeps an ended process openable,
+  // but only as an ended one.
+  auto again = os::Processes().Open(id);
+  EXPECT_TRUE(!again || again->CreationTime() != created || again->Wait(0) == os::WaitResult::Signaled)
+      << "an ended process does not open as a running one";
+  EXPECT_EQ(os::Processes().Open(0), nullptr);
+}
+
+// A process opened by its id can be ended through that handle.
+TEST_F(ContractProcess, AProcessOpenedByItsIdCanBeEnded) {
+  const Text marker = dir_ + L"slept.txt";
+  auto started = StartSleeper(60000, marker);
+  ASSERT_TRUE(started);
+  auto opened = os::Processes().Open(started->Id());
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(opened->Terminate(1603));
+  EXPECT_EQ(opened->Wait(60000), os::WaitResult::Signaled);
+  EXPECT_EQ(started->ExitCode(), std::optional<std::uint32_t>(1603u));
+  EXPECT_FALSE(FileExists(marker));
 }
 
 // The errors a start reports have the system's texts; a code of an application's own

@@ -40,6 +40,11 @@ class Win32ContractEnvironment : public ContractEnvironment {
     platform_.Files().CopyFile(kFixtures + L"\\relauncher.exe", path, false);
   }
 
+  // The relauncher's child is the sleeper.
+  void PlaceSleeper(const os::Text& path, std::uint32_t, const os::Text&) override {
+    platform_.Files().CopyFile(kFixtures + L"\\relauncher.exe", path, false);
+  }
+
   void HoldMutexElsewhere(const os::Text& name, std::uint32_t milliseconds) override {
     const os::Text ready = NewScratchFolder() + L"holding.txt";
     std::uint32_t ignored = 0;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -143,10 +142,7 @@ void Check(const SetupRun& run, const Expected& e) {
     ok = ok && !run.Journaled(event);
     EXPECT_FALSE(run.Journaled(event)) << "not journaled: " << event.dump();
   }
-  if (!ok) {
-    for (const std::string& line : run.log) std::cout << "  log: " << line << "\n";
-    for (const json& event : run.journal) std::cout << "  journal: " << event.dump() << "\n";
-  }
+  if (!ok) run.Print();
 }
 
 TEST(RestartRuns, EachRestartRequestEndsAsTheDeploymentToolExpects) {

@@ -659,6 +659,71 @@ TEST_F(SilentRunOnWindows, RelaunchingInstallersAreWaitedForUntilTheirChildrenEn
   EXPECT_EQ(StoryLines(story_, "^Ran \\[").size(), 2u) << "the prerequisite, then the product";
 }
 
+// Setup is ended (by its process id, as a deployment's time-out ends it) while its
+// prerequisite installer runs, and started again: the rerun waits for the installer the
+// ended run left running instead of starting it a second time alongside it, then finds
+// the prerequisite installed and installs the product.
+TEST_F(SilentRunOnWindows, ARerunWaitsForTheInstallerAnEndedRunLeftRunning) {
+  const Text kInstalledKey = L"SOFTWARE\\Ruvuvara\\SlowRuntime";
+  const Text kStateKey = L"Software\\Ostra\\Setup Wrapper";
+  os::Registry().DeleteValue(os::Hive::LocalMachine, kInstalledKey, L"Installed", os::RegView::Key64);
+  const Text done = medium_ + L"\\slow runtime done.txt";
+  Medium(L"Orphaned.exe", "<Prerequisite><Name>Slow Runtime</Name><SearchMechanism>REGISTRYCHECK</SearchMechanism>" +
+                              FoundByRegistry(L"SlowRuntime") +
+                              "<Installers><Installer><Path>slow_runtime.exe</Path></Installer></Installers>"
+                              "<CommandArguments><Silent>/child 10000 \"" + os::sim::ToUtf8(done) +
+                              "\" SlowRuntime</Silent></CommandArguments></Prerequisite>");
+  CopyFixture(L"relauncher.exe", L"prerequisites\\slow_runtime.exe");
+
+  os::ProcessStart start;
+  start.applicationName = medium_ + L"\\Orphaned.exe";
+  start.commandLine = L"\"" + *start.applicationName + L"\" /s";
+  start.workingFolder = medium_;
+  auto first = os::Processes().Start(start);
+  ASSERT_TRUE(first);
+  // The installer runs once setup has recorded it.
+  bool recorded = false;
+  for (int polls = 0; polls < 1200 && !recorded; ++polls) {
+    os::System().Sleep(50);
+    recorded = os::Registry().QueryValue(os::Hive::CurrentUser, kStateKey, L"InstallerProcessId", os::RegView::Default)
+                   .has_value();
+  }
+  ASSERT_TRUE(recorded) << "setup started the installer";
+  auto setup = os::Processes().Open(first->Id());
+  ASSERT_TRUE(setup);
+  EXPECT_TRUE(setup->Terminate(1));
+  EXPECT_EQ(first->Wait(30000), os::WaitResult::Signaled);
+  ASSERT_FALSE(FileExists(done)) << "the installer still runs after setup has ended";
+  // The ended run's log is not the rerun's.
+  for (const auto& found : os::Files().Find(temp_ + L"Orphaned_*")) os::Files().DeleteFile(temp_ + found.name);
+
+  std::vector<std::string> log = RunSilently(L"Orphaned.exe");
+  const bool installed = os::Registry().DeleteValue(os::Hive::LocalMachine, kInstalledKey, L"Installed",
+                                                    os::RegView::Key64);
+
+  EXPECT_EQ(exitCode_, 0u);
+  EXPECT_TRUE(installed);
+  EXPECT_TRUE(FileExists(done));
+  const auto waiting = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.rfind("INFO: (WaitForInstallerLeftByEarlierRun) Waiting for the installation that an earlier run "
+                      "left running (process ", 0) == 0;
+  });
+  const auto ended = std::find_if(waiting, log.end(), [](const std::string& line) {
+    return line.find(") has ended.") != std::string::npos;
+  });
+  const auto detection = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.find("Install prerequisites silently") != std::string::npos;
+  });
+  EXPECT_NE(waiting, log.end());
+  EXPECT_NE(ended, log.end());
+  EXPECT_LT(ended, detection) << "waited for before the first detection";
+  EXPECT_EQ(StoryLines(story_, "slow_runtime").size(), 0u) << "the installer was not started a second time";
+  EXPECT_TRUE(IsInstalled(silent_run::kProduct.productCode));
+  EXPECT_FALSE(os::Registry()
+                   .QueryValue(os::Hive::CurrentUser, kStateKey, L"InstallerProcessId", os::RegView::Default)
+                   .has_value());
+}
+
 // Another installation holds Windows Installer's execution mutex: setup starts msiexec
 // only once it has been released.
 TEST_F(SilentRunOnWindows, ABusyWindowsInstallerIsWaitedForBeforeMsiexecStarts) {

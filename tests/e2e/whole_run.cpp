@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "os/sim/text.h"
@@ -71,6 +72,11 @@ int SetupRun::Boxes() const {
 
 bool SetupRun::Journaled(const json& pattern) const {
   return std::any_of(journal.begin(), journal.end(), [&](const json& e) { return Holds(e, pattern); });
+}
+
+void SetupRun::Print() const {
+  for (const std::string& line : log) std::cout << "  log: " << line << "\n";
+  for (const json& event : journal) std::cout << "  journal: " << event.dump() << "\n";
 }
 
 json Machine(const std::string& windows) {

@@ -23,6 +23,8 @@ struct SetupRun {
   std::string LastLogLine() const { return log.empty() ? std::string() : log.back(); }
   // Whether an event holds every member of `pattern` with the same value.
   bool Journaled(const nlohmann::json& pattern) const;
+  // Writes the log and the journal to standard output, to show why a check failed.
+  void Print() const;
 };
 
 // A machine with a C drive whose C:\Media holds Setup.exe, MSXML 6 (unless "xp-sp3"),

@@ -7,6 +7,7 @@
 #include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/installer_busy.h"
+#include "prereqlib/platform/left_installer.h"
 #include "prereqlib/platform/log.h"
 #include "prereqlib/platform/path_text.h"
 #include "prereqlib/platform/run_notes.h"
@@ -127,6 +128,7 @@ void StartOnce(const os::ProcessStart& start, bool wait, std::uint32_t& exitCode
     return;
   }
   try {
+    const WaitedInstallerRecord record(*process);
     WaitWhilePumpingMessages(*process, start.commandLine, exitCode);
   } catch (const CDescriptiveException&) {
     observed.Ended(kStoppedExitCode);  // stopped at the time limit
@@ -298,6 +300,7 @@ void InstallMsiPackage(const os::Text& packagePath, const os::Text& commandLine)
 }
 
 void SetInstallerTimeout(std::uint32_t minutes) { g_installerTimeoutMinutes = minutes; }
+std::uint32_t InstallerTimeoutMinutes() { return g_installerTimeoutMinutes; }
 
 bool HasInstallOnlyPrerequisiteSwitch(const os::Text& commandLine) {
   return commandLine.find(L"/InstallOnlyPrerequisite") != os::Text::npos;

@@ -3,7 +3,8 @@
 // are returned unchanged; judging them is the caller's business. A process that
 // cannot be started raises CDescriptiveException (3003) naming the command line.
 // A waited process runs in a job object, and the wait lasts until the job has no
-// process left; the exit code is still the first process's.
+// process left; the exit code is still the first process's. While it runs, its record
+// under setup's key tells a later run that it still runs (left_installer.h).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,7 @@ void RunMsiexecPassive(const os::Text& argument, bool wait, std::uint32_t& exitC
 // passed, the process's job is ended, an ERROR line names the command and the limit, and
 // the start raises CDescriptiveException (3100).
 void SetInstallerTimeout(std::uint32_t minutes);
+std::uint32_t InstallerTimeoutMinutes();
 
 // Installs a package in-process; a failure raises CDescriptiveException (3003).
 void InstallMsiPackage(const os::Text& packagePath, const os::Text& commandLine);
