@@ -387,8 +387,16 @@ std::uint32_t Machine::StartBackground(const Text& program, const Text& parent) 
                             known->second.exitCode, known->second.effects};
   Record({{"event", "processStart"}, {"commandLine", ToUtf8(program)}, {"startedBy", ToUtf8(parent)},
           {"started", true}});
+  for (const auto& event : known->second.events) pendingEvents.push_back(event);
   backgroundProcesses.push_back(std::move(process));
   return backgroundProcesses.back().id;
+}
+
+void Machine::QueueUiEvents(std::map<Text, std::vector<UiEvent>>& waits, const Text& key) {
+  auto found = waits.find(key);
+  if (found == waits.end()) return;
+  pendingEvents.insert(pendingEvents.end(), found->second.begin(), found->second.end());
+  waits.erase(found);
 }
 
 bool Machine::IsRunning(std::uint32_t backgroundId) const {

@@ -232,6 +232,8 @@ class Machine : public IPlatform {
   bool IsRunning(std::uint32_t backgroundId) const;
   // Ends a background process at once, without its effects.
   void EndBackground(std::uint32_t backgroundId, std::uint32_t exitCode);
+  // Moves the events that `waits` holds under `key` (once) to the pending messages.
+  void QueueUiEvents(std::map<Text, std::vector<UiEvent>>& waits, const Text& key);
 
   // State, public so that tests and the profile loader can read and shape it.
   OsVersion version;
@@ -297,6 +299,13 @@ class Machine : public IPlatform {
   // up to which it exists, for example L"Global\\_MSIExecute" while Windows Installer
   // is busy with another installation.
   std::map<Text, std::uint64_t> mutexesHeldUntil;
+  // What the user does while setup waits for one of those mutexes to go: name -> events,
+  // queued the first time the mutex is found held and delivered one per pumped message.
+  std::map<Text, std::vector<UiEvent>> eventsWhileMutexHeld;
+  // What the user does while a file is read through a held handle (a large installer
+  // being hashed): lower-case path -> events, queued when the file is held and delivered
+  // one per pumped message.
+  std::map<Text, std::vector<UiEvent>> eventsWhileFileHeld;
   NetworkState network;
   bool consoleWindow = true;  // the process has a console window
   ServiceManager serviceManager;
