@@ -360,6 +360,14 @@ TEST_F(DialogTest, CancelDuringEachWaitLetsTheCurrentInstallationFinishAndSkipsT
       {"the installer runs",
        [&](TestMachine& t) { t.WithProgram(kInstaller, {0, 500, false, {}, {kCancel}}); }, false, false,
        {kOk, kStart, kPress, "box", kEnd}},
+      {"the pause before a failed start is tried again",
+       [&](TestMachine& t) {
+         os::sim::Program once;
+         once.startErrors = {8};  // not enough storage: tried again
+         t.WithProgram(kInstaller, once);
+         t.eventsAt.insert({1000, kCancel});
+       },
+       false, false, {kOk, kStart, kPress, "box", kStart, kEnd}},
       {"the installer's job: a child runs on",
        [&](TestMachine& t) {
          os::sim::Program parent;

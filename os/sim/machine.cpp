@@ -417,6 +417,10 @@ void Machine::AdvanceClock(std::uint32_t milliseconds) {
   ticks += milliseconds;
   uptime += milliseconds;
   elapsedMilliseconds += milliseconds;
+  for (auto due = eventsAt.begin(); due != eventsAt.end() && due->first <= elapsedMilliseconds;) {
+    pendingEvents.push_back(due->second);
+    due = eventsAt.erase(due);
+  }
   for (auto due = backgroundProcesses.begin(); due != backgroundProcesses.end();) {
     if (due->endsAt > elapsedMilliseconds) {
       ++due;

@@ -306,6 +306,9 @@ class Machine : public IPlatform {
   // being hashed): lower-case path -> events, queued when the file is held and delivered
   // one per pumped message.
   std::map<Text, std::vector<UiEvent>> eventsWhileFileHeld;
+  // What the user does at a moment of the clock, whatever setup is doing then: elapsed
+  // milliseconds -> event, pending from that moment until a message is pumped.
+  std::multimap<std::uint64_t, UiEvent> eventsAt;
   NetworkState network;
   bool consoleWindow = true;  // the process has a console window
   ServiceManager serviceManager;
