@@ -157,10 +157,12 @@ TEST_F(DialogOnWindows, CancelDuringEachWaitLetsTheCurrentInstallationFinishAndS
     const char* wait;
     Text installer;  // under prereq\tool
     bool hashed, busy;
+    bool job;  // a script that starts the recorder and ends: Cancel once it has ended
   } cases[] = {
-      {"hashing a large installer", L"install.exe", true, false},
-      {"Windows Installer busy", L"msiexec.exe", false, true},
-      {"the installer runs", L"install.exe", false, false},
+      {"hashing a large installer", L"install.exe", true, false, false},
+      {"Windows Installer busy", L"msiexec.exe", false, true, false},
+      {"the installer runs", L"install.exe", false, false, false},
+      {"the installer's job: its child runs on", L"install.bat", false, false, true},
   };
   for (const auto& c : cases) {
     const std::string m = os::sim::ToUtf8(medium_);
@@ -170,7 +172,17 @@ TEST_F(DialogOnWindows, CancelDuringEachWaitLetsTheCurrentInstallationFinishAndS
                              medium_ + L"\\ruvuvara.xml"}) {
       os::Files().DeleteFile(file);
     }
-    os::Files().CopyFile(kFixtures + L"\\recorder.exe", installer, false);
+    const Text ended = medium_ + L"\\prereq\\tool\\parent.ended";
+    os::Files().DeleteFile(ended);
+    if (c.job) {
+      os::Files().CopyFile(kFixtures + L"\\recorder.exe", medium_ + L"\\prereq\\tool\\recorder.exe", false);
+      os::Files().DeleteFile(installer);
+      // Setup hands a script no arguments: the recorder's are written into it.
+      Write(installer, "@start \"\" \"%~dp0recorder.exe\" \"" + m + "\\prerequisite.record\" 0 \"/recorder-until:" + m +
+                           "\\release\"\r\n@echo ended> \"%~dp0parent.ended\"\r\n");
+    } else {
+      os::Files().CopyFile(kFixtures + L"\\recorder.exe", installer, false);
+    }
     os::Files().CopyFile(kFixtures + L"\\recorder.exe", medium_ + L"\\prereq\\tool\\second.exe", false);
     std::string digest;
     if (c.hashed) {
@@ -205,7 +217,14 @@ TEST_F(DialogOnWindows, CancelDuringEachWaitLetsTheCurrentInstallationFinishAndS
     }
     auto setup = Start(medium_ + L"\\Setup.exe", medium_ + L"\\product.record 0");
     ASSERT_TRUE(setup) << c.wait;
-    EXPECT_TRUE(Has(Drive(L"", L"1+2"), "line=1000\t0\t1\tSample Tool")) << c.wait;
+    if (c.job) {
+      EXPECT_TRUE(Has(Drive(L"", L"1"), "line=1000\t0\t1\tSample Tool")) << c.wait;
+      for (int polls = 0; polls < 400 && !(Exists(record) && Exists(ended)); ++polls) os::System().Sleep(50);
+      EXPECT_TRUE(Exists(ended)) << c.wait << ": the script ended, its child runs on";
+      EXPECT_TRUE(Has(Drive(L"", L"2"), "line=1000\t0\t1\tSample Tool")) << c.wait << ": the dialog answers";
+    } else {
+      EXPECT_TRUE(Has(Drive(L"", L"1+2"), "line=1000\t0\t1\tSample Tool")) << c.wait;
+    }
     // The cancel box is up while setup is in the wait.
     std::string box = Drive(kCancelled, L"0");
     EXPECT_NE(box.find("button=1\t"), std::string::npos) << c.wait << ": " << box;
