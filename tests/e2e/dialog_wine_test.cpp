@@ -143,38 +143,21 @@ TEST_F(DialogOnWindows, CancelBeforeInstallingClosesWithoutRunningAnything) {
   EXPECT_FALSE(os::Files().GetAttributes(medium_ + L"\\product.record").attributes);
 }
 
-// Cancel pressed while setup waits: hashing a large installer (Sha256 element), waiting
-// for a busy Windows Installer (another process holds its execution mutex; the installer
-// is named msiexec.exe), and waiting for an installer that runs until the test lets it
-// end. The driver presses OK and Cancel together: Cancel waits in the dialog's queue
-// until setup next takes a message, which is in the first wait of the installation. The
-// dialog answers in the wait (the cancel message box comes up while the installer has
-// not started, or still runs), the installation ends, the other prerequisite and the
-// product are skipped, and setup ends with 1602.
-TEST_F(DialogOnWindows, CancelDuringEachWaitLetsTheCurrentInstallationFinishAndSkipsTheRest) {
-  const Text kCancelled = L"You have cancelled the prerequisite installations.";
-  struct Case {
-    const char* wait;
-    Text installer;  // under prereq\tool
-    bool hashed, busy;
-    bool job;  // a script that starts the recorder and ends: Cancel once it has ended
-  } cases[] = {
-      {"hashing a large installer", L"install.exe", true, false, false},
-      {"Windows Installer busy", L"msiexec.exe", false, true, false},
-      {"the installer runs", L"install.exe", false, false, false},
-      {"the installer's job: its child runs on", L"install.bat", false, false, true},
-  };
-  for (const auto& c : cases) {
+// The medium for a Cancel during a wait: "Sample Tool" (installed by `installerName`
+// under prereq\tool, which runs until the file "release" exists; with a Sha256 element
+// when `hashed`, a script that starts the recorder and ends when `script`), then
+// "Second Tool" and the product. Gives the installer's path.
+class DialogWaitsOnWindows : public DialogOnWindows {
+ protected:
+  Text ArrangeMedium(const Text& installerName, bool hashed, bool script) {
     const std::string m = os::sim::ToUtf8(medium_);
-    const Text installer = medium_ + L"\\prereq\\tool\\" + c.installer;
-    const Text record = medium_ + L"\\prerequisite.record", release = medium_ + L"\\release";
-    for (const Text& file : {record, release, medium_ + L"\\second.record", medium_ + L"\\product.record",
-                             medium_ + L"\\ruvuvara.xml"}) {
+    const Text installer = medium_ + L"\\prereq\\tool\\" + installerName;
+    for (const Text& file : {medium_ + L"\\prerequisite.record", medium_ + L"\\release", medium_ + L"\\second.record",
+                             medium_ + L"\\product.record", medium_ + L"\\ruvuvara.xml",
+                             medium_ + L"\\prereq\\tool\\parent.ended"}) {
       os::Files().DeleteFile(file);
     }
-    const Text ended = medium_ + L"\\prereq\\tool\\parent.ended";
-    os::Files().DeleteFile(ended);
-    if (c.job) {
+    if (script) {
       os::Files().CopyFile(kFixtures + L"\\recorder.exe", medium_ + L"\\prereq\\tool\\recorder.exe", false);
       os::Files().DeleteFile(installer);
       // Setup hands a script no arguments: the recorder's are written into it.
@@ -185,7 +168,7 @@ TEST_F(DialogOnWindows, CancelDuringEachWaitLetsTheCurrentInstallationFinishAndS
     }
     os::Files().CopyFile(kFixtures + L"\\recorder.exe", medium_ + L"\\prereq\\tool\\second.exe", false);
     std::string digest;
-    if (c.hashed) {
+    if (hashed) {
       // Data after the program's image is not loaded: the installer still runs.
       auto file = os::Files().OpenForAppend(installer);
       for (int mebibytes = 0; mebibytes < 256; ++mebibytes) file->Append(std::vector<std::uint8_t>(1 << 20));
@@ -200,27 +183,60 @@ TEST_F(DialogOnWindows, CancelDuringEachWaitLetsTheCurrentInstallationFinishAndS
           "<Prerequisite><Name>Sample Tool</Name><SearchMechanism>FILEVERSIONCHECK</SearchMechanism>"
           "<FilePath>" + m + "\\prerequisite.record</FilePath>"
           "<CommandArguments><Normal>" + m + "\\prerequisite.record 0 /recorder-until:" + m + "\\release</Normal>"
-          "</CommandArguments><Installers><Installer><Path>tool\\" + os::sim::ToUtf8(c.installer) + "</Path>" +
-          (c.hashed ? "<Sha256>" + digest + "</Sha256>" : "") + "</Installer></Installers></Prerequisite>"
+          "</CommandArguments><Installers><Installer><Path>tool\\" + os::sim::ToUtf8(installerName) + "</Path>" +
+          (hashed ? "<Sha256>" + digest + "</Sha256>" : "") + "</Installer></Installers></Prerequisite>"
           "<Prerequisite><Name>Second Tool</Name><SearchMechanism>FILEVERSIONCHECK</SearchMechanism>"
           "<FilePath>" + m + "\\second.record</FilePath>"
           "<CommandArguments><Normal>" + m + "\\second.record 0</Normal></CommandArguments>"
           "<Installers><Installer><Path>tool\\second.exe</Path></Installer></Installers></Prerequisite>"
           "</Prerequisites>");
+    return installer;
+  }
+
+  // Whether `path` exists within a generous bound (a safety limit, not a measured time).
+  bool Appears(const Text& path) {
+    for (int polls = 0; polls < 400 && !Exists(path); ++polls) os::System().Sleep(50);
+    return Exists(path);
+  }
+};
+
+// Cancel pressed while setup waits: hashing a large installer (Sha256 element), waiting
+// for a busy Windows Installer (another process holds its execution mutex; the installer
+// is named msiexec.exe), and waiting for an installer that runs until the test lets it
+// end. The driver presses OK and Cancel together: Cancel waits in the dialog's queue
+// until setup next takes a message, which is in the first wait of the installation. The
+// dialog answers in the wait (the cancel message box comes up while the installer has
+// not started, or still runs), the installation ends, the other prerequisite and the
+// product are skipped, and setup ends with 1602.
+TEST_F(DialogWaitsOnWindows, CancelDuringEachWaitLetsTheCurrentInstallationFinishAndSkipsTheRest) {
+  const Text kCancelled = L"You have cancelled the prerequisite installations.";
+  struct Case {
+    const char* wait;
+    Text installer;  // under prereq\tool
+    bool hashed, busy;
+    bool job;  // a script that starts the recorder and ends: Cancel once it has ended
+  } cases[] = {
+      {"hashing a large installer", L"install.exe", true, false, false},
+      {"Windows Installer busy", L"msiexec.exe", false, true, false},
+      {"the installer runs", L"install.exe", false, false, false},
+      {"the installer's job: its child runs on", L"install.bat", false, false, true},
+  };
+  for (const auto& c : cases) {
+    const Text installer = ArrangeMedium(c.installer, c.hashed, c.job);
+    const Text record = medium_ + L"\\prerequisite.record", release = medium_ + L"\\release";
+    const Text ended = medium_ + L"\\prereq\\tool\\parent.ended";
     std::unique_ptr<os::IRunningProcess> holder;
     if (c.busy) {
       const Text ready = medium_ + L"\\holding";
       holder = Start(kFixtures + L"\\mutex_holder.exe", L"Global\\_MSIExecute 600000 \"" + ready + L"\"");
       ASSERT_TRUE(holder) << c.wait;
-      for (int polls = 0; polls < 400 && !Exists(ready); ++polls) os::System().Sleep(50);
-      ASSERT_TRUE(Exists(ready)) << c.wait;
+      ASSERT_TRUE(Appears(ready)) << c.wait;
     }
     auto setup = Start(medium_ + L"\\Setup.exe", medium_ + L"\\product.record 0");
     ASSERT_TRUE(setup) << c.wait;
     if (c.job) {
       EXPECT_TRUE(Has(Drive(L"", L"1"), "line=1000\t0\t1\tSample Tool")) << c.wait;
-      for (int polls = 0; polls < 400 && !(Exists(record) && Exists(ended)); ++polls) os::System().Sleep(50);
-      EXPECT_TRUE(Exists(ended)) << c.wait << ": the script ended, its child runs on";
+      EXPECT_TRUE(Appears(record) && Appears(ended)) << c.wait << ": the script ended, its child runs on";
       EXPECT_TRUE(Has(Drive(L"", L"2"), "line=1000\t0\t1\tSample Tool")) << c.wait << ": the dialog answers";
     } else {
       EXPECT_TRUE(Has(Drive(L"", L"1+2"), "line=1000\t0\t1\tSample Tool")) << c.wait;
@@ -231,8 +247,7 @@ TEST_F(DialogOnWindows, CancelDuringEachWaitLetsTheCurrentInstallationFinishAndS
     if (c.hashed || c.busy) {
       EXPECT_FALSE(Exists(record)) << c.wait << ": the installer has not started yet";
     } else {
-      for (int polls = 0; polls < 400 && !Exists(record); ++polls) os::System().Sleep(50);
-      EXPECT_TRUE(Exists(record)) << c.wait << ": the installer runs (it waits for the release file)";
+      EXPECT_TRUE(Appears(record)) << c.wait << ": the installer runs (it waits for the release file)";
     }
     Drive(kCancelled, L"1");
     if (!c.hashed) {
