@@ -9,6 +9,7 @@
 
 #include "interactive_installation.h"
 #include "os/sim/text.h"
+#include "prereqlib/generic/installer_hash.h"
 #include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/registry_values.h"
@@ -57,16 +58,29 @@ std::function<void()> Fails(const std::string& message) {
   return [message] { throw CDescriptiveException(os::sim::FromUtf8(message)); };
 }
 
+// The medium of every dialog run: Setup.exe beside a ruvuvara.xml that names the product.
+void ArrangeMedium(TestMachine& t) {
+  t.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe");
+  t.WithFile(L"C:\\Media\\ruvuvara.xml",
+             "<Prerequisites><Product><DisplayName>My Product</DisplayName>"
+             "<InstallationPath>product.msi</InstallationPath></Product></Prerequisites>");
+  t.WithProgram(L"msiexec.exe", {}).WithProgram(L"cmd.exe", {});
+}
+
+// A missing prerequisite added to the lists of `run`.
+FakePrerequisite* AddMissing(CCorvaneSeturUvuvaraApp& run, const Text& name, std::function<void()> install) {
+  auto fake = std::make_unique<FakePrerequisite>(name, L"", false, std::move(install));
+  run.m_missingLists.m_iniList.push_back(fake->GetInfo());
+  run.m_pLists->m_iniList.push_back(std::move(fake));
+  return static_cast<FakePrerequisite*>(run.m_pLists->m_iniList.back().get());
+}
+
 class DialogTest : public testing::Test {
  protected:
   DialogTest() {
     g_bInstalling = false;
     g_bCancelRequested = false;
-    m.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe");
-    m.WithFile(L"C:\\Media\\ruvuvara.xml",
-               "<Prerequisites><Product><DisplayName>My Product</DisplayName>"
-               "<InstallationPath>product.msi</InstallationPath></Product></Prerequisites>");
-    m.WithProgram(L"msiexec.exe", {}).WithProgram(L"cmd.exe", {});
+    ArrangeMedium(m);
     m.WithValue(os::Hive::CurrentUser, kRun, kResumeValueName, TextValue(L"\"C:\\Media\\Setup.exe\""));
     m.commandLine = L"\"C:\\Media\\Setup.exe\"";
     app.m_pLists = std::make_unique<PrerequisiteLists>();
@@ -204,22 +218,13 @@ TEST_F(DialogTest, FailuresAskTheUserAndARestartAnswerRestartsAndGoesOn) {
   };
   for (const auto& c : cases) {
     TestMachine fresh;
-    fresh.WithModulePath(L"C:\\Media\\Setup.exe").WithFile(L"C:\\Media\\Setup.exe");
-    fresh.WithFile(L"C:\\Media\\ruvuvara.xml",
-                   "<Prerequisites><Product><DisplayName>My Product</DisplayName>"
-                   "<InstallationPath>product.msi</InstallationPath></Product></Prerequisites>");
-    fresh.WithProgram(L"msiexec.exe", {}).WithProgram(L"cmd.exe", {});
+    ArrangeMedium(fresh);
     fresh.WithMessageBoxAnswers({c.answer});
     fresh.dialogActions = {{"button", os::kIdOk}};
     g_bInstalling = g_bCancelRequested = false;
     CCorvaneSeturUvuvaraApp run;
     run.m_pLists = std::make_unique<PrerequisiteLists>();
-    auto add = [&](const Text& name, std::function<void()> install) {
-      auto fake = std::make_unique<FakePrerequisite>(name, L"", false, std::move(install));
-      run.m_missingLists.m_iniList.push_back(fake->GetInfo());
-      run.m_pLists->m_iniList.push_back(std::move(fake));
-      return static_cast<FakePrerequisite*>(run.m_pLists->m_iniList.back().get());
-    };
+    auto add = [&](const Text& name, std::function<void()> install) { return AddMissing(run, name, install); };
     add(L"First", {});
     bool installsNothing = c.message == kStillMissing;
     add(L"Second", installsNothing ? std::function<void()>() : Fails(c.message))->installsNothing = installsNothing;
@@ -313,6 +318,102 @@ TEST_F(DialogTest, OkInstallsTheHiddenXmlPrerequisitesAfterTheListedOnes) {
   EXPECT_EQ(Starts(), (std::vector<std::string>{"C:\\Media\\listed.exe", "C:\\Media\\hidden.exe",
                                                 "msiexec.exe /i \"C:\\Media\\product.msi\""}));
   EXPECT_EQ(result, os::kIdOk);
+}
+
+// The journal's starts, ends, pumped button presses and message boxes, in order.
+std::vector<std::string> WaitStory(const os::sim::Machine& m) {
+  std::vector<std::string> story;
+  for (const auto& entry : m.Journal()) {
+    if (entry["event"] == "processStart") story.push_back("start " + entry["commandLine"].get<std::string>());
+    if (entry["event"] == "processEnd") story.push_back("end " + entry["program"].get<std::string>());
+    if (entry["event"] == "uiEvent") story.push_back("press " + std::to_string(entry["control"].get<int>()));
+    if (entry["event"] == "messageBox") story.push_back("box");
+  }
+  return story;
+}
+
+// Cancel pressed during each long wait of an installation reaches the dialog while
+// setup waits: the current installation still ends, the rest is skipped, and the run
+// ends as a cancelled one.
+TEST_F(DialogTest, CancelDuringEachWaitLetsTheCurrentInstallationFinishAndSkipsTheRest) {
+  const Text kInstaller = L"C:\\Media\\first.exe";
+  const os::sim::UiEvent kCancel{"button", os::kIdCancel};
+  const std::string kStart = "start C:\\Media\\first.exe", kEnd = "end C:\\Media\\first.exe";
+  const std::string kMsiStart = "start msiexec.exe /i C:\\Media\\first.msi",
+                    kMsiEnd = "end C:\\Windows\\system32\\msiexec.exe";
+  const std::string kOk = "press 1", kPress = "press 2";
+  struct Case {
+    const char* wait;
+    std::function<void(TestMachine&)> arrange;
+    bool hashed, throughMsiexec;
+    std::vector<std::string> story;
+  } cases[] = {
+      {"hashing a large installer",
+       [&](TestMachine& t) { t.eventsWhileFileHeld[L"c:\\media\\first.exe"] = {kCancel}; }, true, false,
+       {kOk, kPress, "box", kStart, kEnd}},
+      {"Windows Installer busy",
+       [&](TestMachine& t) {
+         t.mutexesHeldUntil[L"Global\\_MSIExecute"] = 10000;
+         t.eventsWhileMutexHeld[L"Global\\_MSIExecute"] = {kCancel};
+       },
+       false, true, {kOk, kPress, "box", kMsiStart, kMsiEnd}},
+      {"the installer runs",
+       [&](TestMachine& t) { t.WithProgram(kInstaller, {0, 500, false, {}, {kCancel}}); }, false, false,
+       {kOk, kStart, kPress, "box", kEnd}},
+      {"the pause before a failed start is tried again",
+       [&](TestMachine& t) {
+         os::sim::Program once;
+         once.startErrors = {8};  // not enough storage: tried again
+         t.WithProgram(kInstaller, once);
+         t.eventsAt.insert({1000, kCancel});
+       },
+       false, false, {kOk, kStart, kPress, "box", kStart, kEnd}},
+      {"the installer's job: a child runs on",
+       [&](TestMachine& t) {
+         os::sim::Program parent;
+         parent.child = L"C:\\Media\\child.exe";
+         t.WithProgram(kInstaller, parent);
+         t.WithProgram(L"C:\\Media\\child.exe", {0, 3000, false, {}, {kCancel}});
+       },
+       false, false, {kOk, kStart, "start C:\\Media\\child.exe", kEnd, kPress, "box", "end C:\\Media\\child.exe"}},
+  };
+  for (const auto& c : cases) {
+    TestMachine fresh;
+    ArrangeMedium(fresh);
+    fresh.WithFile(kInstaller, std::string(5 * 64 * 1024 + 1, 'x')).WithProgram(kInstaller, {});
+    fresh.WithFile(L"C:\\Media\\first.msi").WithProgram(L"C:\\Media\\second.exe", {});
+    CXmlInstallerInfo checked;
+    checked.Sha256Given = true;
+    checked.Sha256 = HexDigest(*fresh.Files().Sha256(kInstaller));
+    c.arrange(fresh);
+    fresh.dialogActions = {{"button", os::kIdOk}};
+    g_bInstalling = g_bCancelRequested = false;
+    CCorvaneSeturUvuvaraApp run;
+    run.m_pLists = std::make_unique<PrerequisiteLists>();
+    auto add = [&](const Text& name, std::function<void()> install) { return AddMissing(run, name, install); };
+    FakePrerequisite* first = add(L"First", [&] {
+      CXmlPrerequisiteInfo info;
+      info.Name = L"First";
+      auto held = c.hashed ? VerifyInstallerHash(info, checked, kInstaller) : nullptr;
+      Runs(c.throughMsiexec ? L"msiexec.exe /i C:\\Media\\first.msi" : kInstaller)();
+    });
+    FakePrerequisite* second = add(L"Second", Runs(L"C:\\Media\\second.exe"));
+    std::optional<std::uint32_t> ended;
+    try {
+      CCorvaneSeturUvuvaraDlg dialog(run);
+      dialog.DoModal();
+    } catch (const os::sim::ProcessExit& exit) {
+      ended = exit.exitCode;
+    }
+    EXPECT_EQ(ended, 1602u) << c.wait;
+    EXPECT_EQ(first->installs, 1) << c.wait;
+    EXPECT_EQ(second->installs, 0) << c.wait;
+    EXPECT_EQ(WaitStory(fresh), c.story) << c.wait << ": Cancel reached the dialog during the wait";
+    ASSERT_EQ(ShownBoxes(fresh).size(), 1u) << c.wait;
+    EXPECT_EQ(ShownBoxes(fresh)[0][0].get<std::string>().substr(0, 50),
+              "You have cancelled the prerequisite installations.")
+        << c.wait;
+  }
 }
 
 // Cancel while the product's script installer runs (it is waited for): the stop text,

@@ -397,8 +397,16 @@ std::uint32_t Machine::StartBackground(const Text& program, const Text& parent) 
                             known->second.exitCode, known->second.effects, System().GetSystemTimeAsFileTime()};
   Record({{"event", "processStart"}, {"commandLine", ToUtf8(program)}, {"startedBy", ToUtf8(parent)},
           {"started", true}});
+  for (const auto& event : known->second.events) pendingEvents.push_back(event);
   backgroundProcesses.push_back(std::move(process));
   return backgroundProcesses.back().id;
+}
+
+void Machine::QueueUiEvents(std::map<Text, std::vector<UiEvent>>& waits, const Text& key) {
+  auto found = waits.find(key);
+  if (found == waits.end()) return;
+  pendingEvents.insert(pendingEvents.end(), found->second.begin(), found->second.end());
+  waits.erase(found);
 }
 
 bool Machine::IsRunning(std::uint32_t backgroundId) const {
@@ -443,6 +451,10 @@ void Machine::AdvanceClock(std::uint32_t milliseconds) {
   ticks += milliseconds;
   uptime += milliseconds;
   elapsedMilliseconds += milliseconds;
+  for (auto due = eventsAt.begin(); due != eventsAt.end() && due->first <= elapsedMilliseconds;) {
+    pendingEvents.push_back(due->second);
+    due = eventsAt.erase(due);
+  }
   for (auto due = backgroundProcesses.begin(); due != backgroundProcesses.end();) {
     if (due->endsAt > elapsedMilliseconds) {
       ++due;

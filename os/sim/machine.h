@@ -255,6 +255,8 @@ class Machine : public IPlatform {
   void EndBackground(std::uint32_t backgroundId, std::uint32_t exitCode);
   // An id that no process of the machine has (Windows' ids are multiples of 4).
   std::uint32_t NewProcessId();
+  // Moves the events that `waits` holds under `key` (once) to the pending messages.
+  void QueueUiEvents(std::map<Text, std::vector<UiEvent>>& waits, const Text& key);
 
   // State, public so that tests and the profile loader can read and shape it.
   OsVersion version;
@@ -332,6 +334,16 @@ class Machine : public IPlatform {
   // Setup itself runs in a job that allows no job inside it (Windows before 8 under a
   // deployment agent): a start that asks for a job of its own runs in none.
   bool nestedJobsRefused = false;
+  // What the user does while setup waits for one of those mutexes to go: name -> events,
+  // queued the first time the mutex is found held and delivered one per pumped message.
+  std::map<Text, std::vector<UiEvent>> eventsWhileMutexHeld;
+  // What the user does while a file is read through a held handle (a large installer
+  // being hashed): lower-case path -> events, queued when the file is held and delivered
+  // one per pumped message.
+  std::map<Text, std::vector<UiEvent>> eventsWhileFileHeld;
+  // What the user does at a moment of the clock, whatever setup is doing then: elapsed
+  // milliseconds -> event, pending from that moment until a message is pumped.
+  std::multimap<std::uint64_t, UiEvent> eventsAt;
   NetworkState network;
   bool consoleWindow = true;  // the process has a console window
   ServiceManager serviceManager;

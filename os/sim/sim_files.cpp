@@ -225,6 +225,7 @@ std::unique_ptr<IHeldFile> Machine::SimFiles::HoldForReading(const Text& path) {
   if (host.empty() || !fs::is_regular_file(host, ec)) return nullptr;
   // A writer's handle keeps out a reader who shares reading only.
   if (OpenPaths().count(host) != 0 || SharedPaths().count(host) != 0) return nullptr;
+  m_.QueueUiEvents(m_.eventsWhileFileHeld, Lower(path));
   return std::make_unique<SimHeldFile>(host);
 }
 

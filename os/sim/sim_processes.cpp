@@ -328,7 +328,9 @@ Text Machine::SimProcesses::ErrorText(std::uint32_t code) {
 
 bool Machine::SimProcesses::MutexExists(const Text& name) {
   auto held = m_.mutexesHeldUntil.find(name);
-  return held != m_.mutexesHeldUntil.end() && m_.elapsedMilliseconds < held->second;
+  if (held == m_.mutexesHeldUntil.end() || m_.elapsedMilliseconds >= held->second) return false;
+  m_.QueueUiEvents(m_.eventsWhileMutexHeld, name);
+  return true;
 }
 
 Text Machine::SimProcesses::GetCommandLine() { return m_.commandLine; }

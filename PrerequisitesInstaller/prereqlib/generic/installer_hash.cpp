@@ -2,6 +2,7 @@
 
 #include "os/platform.h"
 #include "prereqlib/platform/exceptions.h"
+#include "prereqlib/platform/message_pump.h"
 #include "prereqlib/platform/text_format.h"
 
 namespace {
@@ -39,10 +40,7 @@ std::unique_ptr<os::IHeldFile> VerifyInstallerHash(const CXmlPrerequisiteInfo& i
   }
   auto held = os::Files().HoldForReading(path);
   std::optional<std::array<std::uint8_t, 32>> digest;
-  if (held) digest = held->Sha256([] {
-    while (os::UserInterface().PumpOneMessage()) {
-    }
-  });
+  if (held) digest = held->Sha256(PumpWaitingMessages);
   if (!digest) {
     throw CDescriptiveException(L"The installer " + path + L" of the prerequisite " + info.Name +
                                 L" cannot be read to check its SHA-256 checksum, so it was not started." + kQuestion);

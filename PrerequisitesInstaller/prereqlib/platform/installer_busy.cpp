@@ -1,6 +1,7 @@
 #include "prereqlib/platform/installer_busy.h"
 
 #include "os/platform.h"
+#include "prereqlib/platform/message_pump.h"
 #include "prereqlib/platform/path_text.h"
 #include "prereqlib/platform/run_notes.h"
 #include "prereqlib/platform/text_format.h"
@@ -9,16 +10,7 @@ namespace {
 
 const wchar_t kExecutionMutex[] = L"Global\\_MSIExecute";
 constexpr std::uint32_t kPollMilliseconds = 3000;
-constexpr std::uint32_t kPumpMilliseconds = 100;
 constexpr std::uint32_t kLongestWaitMilliseconds = 10 * 60 * 1000;
-
-// Sleeps for `milliseconds` in short slices, so that a dialog stays responsive.
-void SleepWhilePumpingMessages(std::uint32_t milliseconds) {
-  for (std::uint32_t slept = 0; slept < milliseconds; slept += kPumpMilliseconds) {
-    os::UserInterface().PumpOneMessage();
-    os::System().Sleep(kPumpMilliseconds);
-  }
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "prereqlib/platform/installer_busy.h"
 #include "prereqlib/platform/left_installer.h"
 #include "prereqlib/platform/log.h"
+#include "prereqlib/platform/message_pump.h"
 #include "prereqlib/platform/path_text.h"
 #include "prereqlib/platform/run_notes.h"
 #include "prereqlib/platform/run_observer.h"
@@ -101,7 +102,7 @@ std::unique_ptr<os::IRunningProcess> StartProcess(const os::ProcessStart& start)
                (again ? L"; starting it once more in " + std::to_wstring(kStartRetryMilliseconds / 1000) + L" seconds."
                       : L"."));
   if (!again) return nullptr;
-  os::System().Sleep(kStartRetryMilliseconds);
+  SleepWhilePumpingMessages(kStartRetryMilliseconds);
   process = os::Processes().Start(start);
   if (process) return process;
   error = os::Processes().LastStartError();
