@@ -1,6 +1,8 @@
 #include "run_record.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -56,6 +58,10 @@ const char* Name(StepOutcome outcome) {
     case StepOutcome::NotVerified: return "notVerified";
   }
   return "failed";
+}
+
+const char* Name(InstallerNotStartedReason reason) {
+  return reason == InstallerNotStartedReason::NoEntryFits ? "noEntryFits" : "checksumDiffers";
 }
 
 const char* Name(RestartAskedBy by) {
@@ -132,6 +138,10 @@ struct CRunRecord::Document {
   // The prerequisite being recorded, and its entry once it has one.
   bool inPrerequisite = false;
   std::string name, source, identifier;
+  // How many of that source and identifier the pass met before this one: two of one
+  // name (one for each architecture) are two entries, each met again by a later pass.
+  std::size_t ordinal = 0;
+  std::map<std::pair<std::string, std::string>, std::size_t> metInPass;
   std::optional<std::size_t> entry;
   // Reports of the detection under way, for the state that follows them.
   os::Text notApplicableReason, finding;
@@ -142,8 +152,9 @@ struct CRunRecord::Document {
   json& Entry() {
     if (!entry) {
       json& list = Prerequisites();
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i]["source"] == source && list[i]["identifier"] == identifier) entry = i;
+      std::size_t same = 0;
+      for (std::size_t i = 0; i < list.size() && !entry; ++i) {
+        if (list[i]["source"] == source && list[i]["identifier"] == identifier && same++ == ordinal) entry = i;
       }
     }
     if (!entry) {
@@ -154,6 +165,7 @@ struct CRunRecord::Document {
                                  {"reason", nullptr},
                                  {"detection", nullptr},
                                  {"commands", json::array()},
+                                 {"installerNotStarted", nullptr},
                                  {"outcome", nullptr},
                                  {"message", nullptr}});
       entry = Prerequisites().size() - 1;
@@ -226,6 +238,12 @@ void CRunRecord::BeginPrerequisite(const os::Text& name, PrerequisiteSource sour
   doc_->name = Utf8(name);
   doc_->source = Name(source);
   doc_->identifier = Utf8(identifier);
+  doc_->ordinal = doc_->metInPass[{doc_->source, doc_->identifier}]++;
+}
+
+void CRunRecord::BeginPass() {
+  EndPrerequisite();
+  doc_->metInPass.clear();
 }
 
 void CRunRecord::EndPrerequisite() {
@@ -238,6 +256,12 @@ void CRunRecord::EndPrerequisite() {
 void CRunRecord::NotApplicable(const os::Text& reason) { doc_->notApplicableReason = reason; }
 
 void CRunRecord::DetectionFound(const os::Text& finding) { doc_->finding = finding; }
+
+void CRunRecord::InstallerNotStarted(InstallerNotStartedReason reason) {
+  if (path_.empty() || !doc_->inPrerequisite) return;
+  doc_->Entry()["installerNotStarted"] = Name(reason);
+  Write();
+}
 
 void CRunRecord::RecordDetection(PrerequisiteState state, const os::Text& reason) {
   if (path_.empty() || !doc_->inPrerequisite) return;
@@ -397,6 +421,7 @@ void RecordedPrerequisite::Installed() { TheRunRecord().RecordStepOutcome(StepOu
 void RecordedPrerequisite::Failed(const os::Text& message) { TheRunRecord().RecordFailure(message); }
 
 void RecordCollectedPrerequisites(const PrerequisiteLists& lists, const MissingPrerequisiteLists& missing) {
+  TheRunRecord().BeginPass();
   for (const auto& prerequisite : lists.m_iniList) {
     const os::Text name = prerequisite->GetInfo().DisplayName;
     bool isMissing = std::any_of(missing.m_iniList.begin(), missing.m_iniList.end(),
