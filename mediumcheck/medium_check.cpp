@@ -16,16 +16,14 @@ namespace {
 // later, restarting to resume, or a system the medium itself refuses.
 bool EndsWell(std::int64_t exitCode) { return exitCode == 0 || exitCode == 3010 || exitCode == 1641 || exitCode == 1633; }
 
-// The runs decide whether the system's parser takes ruvuvara.xml: a run that could not
-// use it logs the format message. Where the reading here disagrees, the runs are right.
+// The runs decide whether the system's parser takes ruvuvara.xml: each run's record
+// says whether it could use it. Where the reading here disagrees, the runs are right.
 void AgreeWithTheRunsOnTheXmlFile(const CheckOptions& options, CheckResults& results) {
   if (ConfigurationFile(options.medium, "xml").empty()) return;
   bool read = false, refused = false;
   for (const auto& run : results.runs) {
-    for (const auto& line : run.logMessages) {
-      refused = refused || line.find("is either not present or is not in the correct format") != std::string::npos;
-      read = read || line.find("Configuration xml file exists") != std::string::npos;
-    }
+    refused = refused || run.xmlFile == "malformed";
+    read = read || run.xmlFile == "parsed";
   }
   auto& findings = results.findings;
   auto isParse = [](const Finding& f) { return f.code == "malformed-xml" || f.code == "encoding"; };

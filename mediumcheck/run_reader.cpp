@@ -120,6 +120,8 @@ void ReadRunRecord(const json& record, MachineRun& run) {
   for (auto& timed : commands) run.commands.push_back(std::move(timed.command));
   const std::string meaning = Text(record, "exitMeaning");
   if (!meaning.empty()) run.exitMeaning = meaning;
+  const std::string xmlFile = Text(record, "xmlFile");
+  if (!xmlFile.empty()) run.xmlFile = xmlFile;
 }
 
 // The log's entries stay text for the report, without the run's story (which tells

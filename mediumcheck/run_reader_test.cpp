@@ -24,7 +24,7 @@ json Command(const char* commandLine, bool started, bool waited, json exitCode, 
 
 json Record(json prerequisites, json commands = json::array(), json product = nullptr) {
   return {{"schemaVersion", 1}, {"prerequisites", prerequisites}, {"commands", commands},
-          {"restarts", json::array()}, {"product", product}, {"exitCode", 0}, {"exitMeaning", "the run finished"}};
+          {"restarts", json::array()}, {"product", product}, {"exitCode", 0}, {"exitMeaning", "the run finished"}, {"xmlFile", "malformed"}};
 }
 
 TEST(RunReader, EachPrerequisiteStateComesFromTheRecordsMembers) {
@@ -98,6 +98,7 @@ TEST(RunReader, CommandsComeInTheOrderTheyStartedWithWhoseStepTheyBelongTo) {
   ASSERT_TRUE(run.product);
   EXPECT_EQ(run.product->commandLine, "msiexec.exe /i p.msi");
   EXPECT_EQ(run.exitMeaning, "the run finished");
+  EXPECT_EQ(run.xmlFile, "malformed");
 }
 
 // The same run told by a log in other words, or by no story at all, is the same run:
@@ -140,6 +141,7 @@ TEST(RunReader, TheLogsWordingChangesNothingButTheLogText) {
     EXPECT_EQ(runs[i].commands[0].result, runs[0].commands[0].result);
     EXPECT_EQ(runs[i].exitCode, runs[0].exitCode);
     EXPECT_EQ(runs[i].exitMeaning, runs[0].exitMeaning);
+    EXPECT_EQ(runs[i].xmlFile, runs[0].xmlFile);
   }
   EXPECT_EQ(runs[0].prerequisites[1].state, PrerequisiteState::Installs);
   EXPECT_EQ(runs[0].exitCode, 0);

@@ -9,6 +9,7 @@
 #include "os/platform.h"
 #include "framework/command_line_split.h"
 #include "os/sim/text.h"
+#include "prereqlib/config/config_files.h"
 #include "prereqlib/catalogue/prerequisite.h"
 #include "prereqlib/lists/prerequisite_lists.h"
 #include "prereqlib/platform/os_info.h"
@@ -121,6 +122,13 @@ json SystemFacts() {
   return system;
 }
 
+// Whether the run could use ruvuvara.xml: not there, parsed, or refused by the parser
+// (every xml setting then reads as empty).
+const char* XmlFileState() {
+  if (XmlFormatProblemSeen()) return "malformed";
+  return ConfigFileExists(GetXmlConfigPath()) ? "parsed" : "absent";
+}
+
 json Command(const CommandReport& report) {
   return {{"commandLine", Utf8(report.commandLine)},
           {"started", report.started},
@@ -221,7 +229,8 @@ void CRunRecord::Begin(const os::Text& logFile, const os::Text& setupPath, const
                   {"restarts", json::array()},
                   {"product", nullptr},
                   {"exitCode", nullptr},
-                  {"exitMeaning", nullptr}};
+                  {"exitMeaning", nullptr},
+                  {"xmlFile", nullptr}};
   SetRunObserver(this);
   Write();
 }
@@ -373,6 +382,7 @@ void CRunRecord::RecordExitCode(std::uint32_t exitCode, const os::Text& meaning)
   doc_->inProduct = false;
   doc_->record["exitCode"] = exitCode;
   doc_->record["exitMeaning"] = Utf8(meaning);
+  doc_->record["xmlFile"] = XmlFileState();
   doc_->record["ended"] = Now();
   Write();
 }

@@ -153,6 +153,17 @@ TEST_F(RunRecord, TellsEachPrerequisiteItsCommandsTheProductAndTheExitCode) {
   EXPECT_EQ(record["product"]["exitCode"], 0);
   EXPECT_EQ(record["exitCode"], 0);
   EXPECT_EQ(record["exitMeaning"], "the run finished");
+  EXPECT_EQ(record["xmlFile"], "parsed");
+  EXPECT_EQ(RunRecordSchemaErrors({m.HostPath(kRecord)}), "");
+}
+
+// Whether setup could use ruvuvara.xml, as data: the parser's refusal ends the run
+// with every xml setting empty.
+TEST_F(RunRecord, SaysWhetherTheXmlFileWasMalformed) {
+  RunSetup(Prerequisite("Runtime") + "<Prerequisite>");
+  json record = Record();
+  ASSERT_TRUE(record.is_object());
+  EXPECT_EQ(record["xmlFile"], "malformed");
   EXPECT_EQ(RunRecordSchemaErrors({m.HostPath(kRecord)}), "");
 }
 
