@@ -461,11 +461,11 @@ class XmlChecker {
     if (!element.first_child()) return;  // defines nothing
     std::string mechanismText = ChildText(element, "SearchMechanism");
     std::string upper = Uppered(mechanismText);
-    static const std::vector<std::string> kMechanisms = {
-        os::sim::ToUtf8(mechanism::kUpgradeCodeCheck), os::sim::ToUtf8(mechanism::kProductCodeCheck),
-        os::sim::ToUtf8(mechanism::kRegistryCheck),    os::sim::ToUtf8(mechanism::kFileVersionCheck),
-        os::sim::ToUtf8(mechanism::kPrivilegeCheck),   os::sim::ToUtf8(mechanism::kDetectOnlyCheck),
-        os::sim::ToUtf8(mechanism::kDetectOnlyCheckAndContinue), os::sim::ToUtf8(mechanism::kCustomCheck)};
+    static const std::vector<std::string> kMechanisms = [] {
+      std::vector<std::string> keywords;
+      for (const auto& row : SearchMechanisms()) keywords.push_back(os::sim::ToUtf8(row.keyword));
+      return keywords;
+    }();
     if (std::find(kMechanisms.begin(), kMechanisms.end(), upper) == kMechanisms.end()) {
       std::vector<std::string> nearest;
       for (const auto& keyword : NearestOnes(upper, kMechanisms)) nearest.push_back(Quoted(keyword));

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "os/sim/text.h"
+#include "prereqlib/generic/search_mechanisms.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -207,6 +210,20 @@ TEST(ConfigFindings, EquallyNearNamesAreAllNamed) {
              "<SearchMechanism>ODECODECHECK</SearchMechanism></Prerequisite></Prerequisites>",
              {"unknown-search-mechanism:1"}, "write \"UPGRADECODECHECK\" or \"PRODUCTCODECHECK\""}},
            {"unknown-search-mechanism", "unread-element"});
+}
+
+// Every keyword setup's dispatcher runs a check for is one the checker knows: the
+// keywords come from the dispatcher's own table.
+TEST(ConfigFindings, EveryKeywordTheDispatcherKnowsIsKnownHere) {
+  for (const auto& row : SearchMechanisms()) {
+    const std::string keyword = os::sim::ToUtf8(row.keyword);
+    SCOPED_TRACE(keyword);
+    fs::path medium = Medium({{"ruvuvara.xml", "<Prerequisites><Prerequisite><Name>R</Name><SearchMechanism>" +
+                                                   keyword + "</SearchMechanism></Prerequisite></Prerequisites>"}});
+    std::string fix;
+    EXPECT_EQ(Keys(FindConfigurationProblems(medium), {"unknown-search-mechanism"}, fix), std::vector<std::string>{});
+    fs::remove_all(medium);
+  }
 }
 
 }  // namespace
