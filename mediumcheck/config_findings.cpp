@@ -12,6 +12,7 @@
 #include "unread_elements.h"
 #include "xml_bytes.h"
 #include "xml_fields.h"
+#include "setup_codes.h"
 #include "os/sim/text.h"
 #include "prereqlib/catalogue/factory.h"
 #include "prereqlib/generic/installer_choice.h"
@@ -165,11 +166,12 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
     CheckJreIdentifier(identifier, name, number, findings);
     if (!IsBuiltInIdentifier(identifier)) {
       const std::string nearest = NearestIdentifiers(identifier);
-      findings.push_back(
-          {Severity::Error, "unknown-identifier", name, number, "[Prerequisites]",
-           (identifier.empty() ? std::string("the line names no prerequisite") : Quoted(identifier) + " is not a built-in prerequisite") +
-               ": setup shows message 3007 and the run ends (exit code 1619)",
-           "write a built-in identifier (the nearest: " + nearest + "; see docs/configuration.md)"});
+      findings.push_back({Severity::Error, "unknown-identifier", name, number, "[Prerequisites]",
+                          (identifier.empty() ? std::string("the line names no prerequisite")
+                                              : Quoted(identifier) + " is not a built-in prerequisite") +
+                              ": setup shows message 3007 and the run ends (exit code " +
+                              SetupCodeText(RunEvent::ConfigurationUnusable) + ")",
+                          "write a built-in identifier (the nearest: " + nearest + "; see docs/configuration.md)"});
     }
   }
   return ini;
@@ -186,8 +188,10 @@ int ColumnAt(const std::string& text, std::ptrdiff_t offset) {
 bool CheckEncoding(const XmlBytes& xml, const std::string& bytes, const std::string& name, std::vector<Finding>& findings) {
   if (xml.problem.empty()) return true;
   const int line = LineAt(bytes, static_cast<std::ptrdiff_t>(xml.badOffset));
-  const std::string refused = "the system's parser refuses it, so every xml setting reads as empty and no xml "
-                              "prerequisite is defined; the run ends with 1619";
+  const std::string refused =
+      "the system's parser refuses it, so every xml setting reads as empty and no xml "
+      "prerequisite is defined; the run ends with " +
+      SetupCodeText(RunEvent::ConfigurationUnusable);
   if (xml.problem == "utf-8") {
     findings.push_back({Severity::Error, "encoding", name, line, "",
                         "the file declares UTF-8 (or nothing, which means UTF-8) but holds bytes that are not UTF-8: " +
@@ -469,12 +473,12 @@ class XmlChecker {
     if (std::find(kMechanisms.begin(), kMechanisms.end(), upper) == kMechanisms.end()) {
       std::vector<std::string> nearest;
       for (const auto& keyword : NearestOnes(upper, kMechanisms)) nearest.push_back(Quoted(keyword));
-      Add(Severity::Error, "unknown-search-mechanism", element.child("SearchMechanism") ? element.child("SearchMechanism") : element,
-          where,
+      Add(Severity::Error, "unknown-search-mechanism",
+          element.child("SearchMechanism") ? element.child("SearchMechanism") : element, where,
           (mechanismText.empty() ? std::string("the prerequisite has no SearchMechanism")
                                  : "SearchMechanism " + Quoted(mechanismText) + " is not a keyword setup knows") +
               ": detection fails with \"No search mechanism is defined for the prerequisite " + name +
-              "\" and the run ends (exit code 1603)",
+              "\" and the run ends (exit code " + SetupCodeText(RunEvent::Failed) + ")",
           "write " + OneOf(nearest));
     }
     CheckOsArch(element, where);
@@ -608,7 +612,8 @@ bool LoadXml(const fs::path& file, const std::string& name, pugi::xml_document& 
                             std::to_string(LineAt(text, parsed.offset)) + ", column " +
                             std::to_string(ColumnAt(text, parsed.offset)) +
                             "): setup shows the format message, every xml setting reads as empty, no xml prerequisite "
-                            "is defined, and the run ends with 1619",
+                            "is defined, and the run ends with " +
+                            SetupCodeText(RunEvent::ConfigurationUnusable),
                         "correct the file (an XML editor with docs/ruvuvara.xsd shows where)"});
     return false;
   }
@@ -616,7 +621,8 @@ bool LoadXml(const fs::path& file, const std::string& name, pugi::xml_document& 
     if (child.type() != pugi::node_doctype) continue;
     findings.push_back({Severity::Error, "malformed-xml", name, LineAt(text, child.offset_debug()), "",
                         "the file has a document type declaration, which the system's parser refuses: every xml "
-                        "setting reads as empty, no xml prerequisite is defined, and the run ends with 1619",
+                        "setting reads as empty, no xml prerequisite is defined, and the run ends with " +
+                            SetupCodeText(RunEvent::ConfigurationUnusable),
                         "remove the <!DOCTYPE ...> declaration"});
     return false;
   }
@@ -693,7 +699,8 @@ std::vector<Finding> FindConfigurationProblems(const fs::path& medium) {
   if (iniFile.empty() && xmlFile.empty()) {
     findings.push_back({Severity::Error, "no-configuration", "", 0, "",
                         "the medium holds neither ruvuvara.ini nor ruvuvara.xml (nor Setup.ini or Setup.xml) beside "
-                        "Setup.exe: setup shows \"Configuration file ... is not present\" and ends with 1619",
+                        "Setup.exe: setup shows \"Configuration file ... is not present\" and ends with " +
+                            SetupCodeText(RunEvent::ConfigurationUnusable),
                         "put ruvuvara.ini or ruvuvara.xml in the medium's top folder"});
     return findings;
   }

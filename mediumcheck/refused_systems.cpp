@@ -10,6 +10,7 @@
 #include "medium_text.h"
 #include "xml_bytes.h"
 #include "xml_fields.h"
+#include "setup_codes.h"
 #include "os/platform.h"
 #include "os/sim/profile.h"
 #include "os/sim/text.h"
@@ -162,9 +163,10 @@ std::vector<Finding> FindRefusedTargets(const fs::path& medium, const std::vecto
     // A condition that is no keyword in exact case describes no system: unknown-condition says so.
     if (!IsConditionKeyword(os::sim::FromUtf8(e.condition)) || Uppered(e.condition) != e.condition) continue;
     const std::string version = e.major + "." + e.minor;
-    const std::string outcome = list.prerequisite.empty()
-                                    ? "setup ends there with 1633"
-                                    : "the prerequisite " + list.prerequisite + " does not apply there and is never installed";
+    const std::string outcome =
+        list.prerequisite.empty()
+            ? "setup ends there with " + SetupCodeText(RunEvent::PlatformUnsupported)
+            : "the prerequisite " + list.prerequisite + " does not apply there and is never installed";
     findings.push_back(
         {Severity::Warning, "refused-target", file.filename().string(), e.line,
          list.where + "/OperatingSystem[" + std::to_string(place.second + 1) + "]",
