@@ -18,14 +18,17 @@
 #include "prereqlib/generic/installer_choice.h"
 #include "prereqlib/generic/registry_checks.h"
 #include "prereqlib/generic/search_mechanisms.h"
+#include "prereqlib/lists/prerequisite_lists.h"
+#include "prereqlib/platform/file_helpers.h"
+#include "product_installation.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kIniValueCapacity = 1023;
-constexpr std::size_t kPrerequisitesSectionCapacity = 32767;
-constexpr std::size_t kMaxPath = 260;
+// Setup's buffers: an ini value's characters (without the terminating null), the
+// [Prerequisites] section's, and the product installer's full path.
+constexpr std::size_t kIniValueCharacters = kIniValueCapacity - 1;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -137,11 +140,11 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
         value = value.substr(1, value.size() - 2);
       }
       const std::size_t characters = CharacterCount(value);
-      if (characters > kIniValueCapacity) {
+      if (characters > kIniValueCharacters) {
         findings.push_back({Severity::Warning, "text-too-long", name, number, "[Product] " + key,
                             "the value has " + std::to_string(characters) + " characters; setup reads the first " +
-                                std::to_string(kIniValueCapacity) + " and cuts the rest",
-                            "shorten the value to at most 1,023 characters"});
+                                std::to_string(kIniValueCharacters) + " and cuts the rest",
+                            "shorten the value to at most " + std::to_string(kIniValueCharacters) + " characters"});
       }
       ini.product.insert({key, {value, number}});  // the first key of a name counts
     }
@@ -150,10 +153,11 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
     if (reportedFull) continue;  // setup never reads the lines after the overflow
     if (prerequisitesSize > kPrerequisitesSectionCapacity) {
       reportedFull = true;
-      findings.push_back({Severity::Error, "section-too-long", name, number, "[Prerequisites]",
-                          "the section does not fit its 32,767-character buffer from this line on: the line is cut "
-                          "and the lines after it are not read",
-                          "shorten the section (fewer or shorter lines)"});
+      findings.push_back(
+          {Severity::Error, "section-too-long", name, number, "[Prerequisites]",
+           "the section does not fit its " + std::to_string(kPrerequisitesSectionCapacity) +
+               "-character buffer from this line on: the line is cut and the lines after it are not read",
+           "shorten the section (fewer or shorter lines)"});
       continue;  // what is left of the line is cut somewhere: its name cannot be judged
     }
     std::string identifier;
@@ -587,13 +591,14 @@ void CheckFolderSettings(const IniFile& ini, const pugi::xml_document* doc, cons
   // drive's root.
   auto path = doc ? XmlSetting(*doc, text, "InstallationPath") : std::nullopt;
   std::string value = path ? path->first : (ini.product.count("installationpath") ? ini.product.at("installationpath").value : "");
-  if (CharacterCount(value) + 3 >= kMaxPath) {
+  if (CharacterCount(value) + 3 >= kProductPathCapacity) {
     findings.push_back({Severity::Error, "text-too-long", path ? names.xml : names.ini, path ? path->second : 0,
                         "Product/InstallationPath",
                         "the product's installer path has " + std::to_string(CharacterCount(value)) +
-                            " characters: joined to setup's folder it reaches 260 characters, and setup refuses to "
-                            "start it with a message",
-                        "shorten the path (at most 256 characters from a drive's root; less the deeper the medium lies)"});
+                            " characters: joined to setup's folder it reaches " + std::to_string(kProductPathCapacity) +
+                            " characters, and setup refuses to start it with a message",
+                        "shorten the path (at most " + std::to_string(kProductPathCapacity - 4) +
+                            " characters from a drive's root; less the deeper the medium lies)"});
   }
 }
 

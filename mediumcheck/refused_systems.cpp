@@ -15,6 +15,8 @@
 #include "os/sim/profile.h"
 #include "os/sim/text.h"
 #include "prereqlib/config/config_files.h"
+#include "prereqlib/config/prerequisite_records.h"
+#include "prereqlib/config/supported_operating_systems.h"
 #include "prereqlib/generic/registry_checks.h"
 #include "prereqlib/platform/version_compare.h"
 
@@ -22,9 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The lists as setup reads them: the product's first 20 OperatingSystem elements; a
-// Prerequisite's first 20 entries, up to the first without Name.
-constexpr std::size_t kListEntries = 20;
+// The lists as setup reads them: the product's first OperatingSystem elements; a
+// Prerequisite's first entries, up to the first without Name; each as many as setup's
+// list holds.
+constexpr std::size_t kProductEntries = kProductOperatingSystemCapacity;
+constexpr std::size_t kPrerequisiteEntries = decltype(CXmlPrerequisiteInfo::SupportedOperatingSystems)::kCapacity;
 
 struct SystemEntry {
   std::string name, major, minor, build, servicePackMajor, servicePackMinor, productType, condition;
@@ -65,15 +69,16 @@ std::vector<SystemList> SystemLists(const fs::path& file) {
   lists[0].where = systems;
   const std::string productPath = root + "/" + systems + "/" + os::sim::ToUtf8(xml_element::kOperatingSystem);
   for (const auto& found : doc.select_nodes(productPath.c_str())) {
-    if (lists[0].entries.size() == kListEntries) break;
+    if (lists[0].entries.size() == kProductEntries) break;
     lists[0].entries.push_back(EntryOf(found.node(), decoded.text, false));
   }
   const std::string prerequisitePath = root + "//" + os::sim::ToUtf8(xml_element::kPrerequisite);
   for (const auto& found : doc.select_nodes(prerequisitePath.c_str())) {
     SystemList list{ChildText(found.node(), "Name"), "", {}};
     list.where = "Prerequisite (" + list.prerequisite + ")/" + systems;
-    ForEachReadEntry(LastChild(found.node(), systems.c_str()), kListEntries, "Name",
-                     [&](const pugi::xml_node& node, std::size_t) { list.entries.push_back(EntryOf(node, decoded.text, true)); });
+    ForEachReadEntry(
+        LastChild(found.node(), systems.c_str()), kPrerequisiteEntries, "Name",
+        [&](const pugi::xml_node& node, std::size_t) { list.entries.push_back(EntryOf(node, decoded.text, true)); });
     if (!list.entries.empty()) lists.push_back(list);
   }
   return lists;
