@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "medium_text.h"
+#include "finding_catalogue.h"
 #include "setup_codes.h"
 
 using nlohmann::json;
@@ -227,6 +228,8 @@ std::string JsonReport(const CheckResults& results) {
     json finding = {{"severity", SeverityName(f.severity)}, {"code", f.code}, {"file", f.file},
                     {"where", f.where}, {"message", f.message}, {"fix", f.fix}};
     finding["line"] = f.line > 0 ? json(f.line) : json(nullptr);
+    const FindingKind* kind = FindingKindOf(f.code);
+    finding["title"] = kind ? json(kind->title) : json(nullptr);
     report["findings"].push_back(finding);
   }
   report["hashesWritten"] = results.hashesWritten;
