@@ -196,7 +196,13 @@ bool CheckEncoding(const XmlBytes& xml, const std::string& bytes, const std::str
       "the system's parser refuses it, so every xml setting reads as empty and no xml "
       "prerequisite is defined; the run ends with " +
       SetupCodeText(RunEvent::ConfigurationUnusable);
-  if (xml.problem == "utf-8") {
+  if (xml.parserRefuses) {
+    findings.push_back(
+        {Severity::Error, "encoding", name, 1, "",
+         "the system's parser does not know the character set " + Quoted(xml.problem) + " by that name: " + refused,
+         "declare the character set by a name the parser knows, such as windows-1252, iso-8859-1 "
+         "or utf-8"});
+  } else if (xml.problem == "utf-8") {
     findings.push_back({Severity::Error, "encoding", name, line, "",
                         "the file declares UTF-8 (or nothing, which means UTF-8) but holds bytes that are not UTF-8: " +
                             refused,

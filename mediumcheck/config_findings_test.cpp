@@ -226,4 +226,14 @@ TEST(ConfigFindings, EveryKeywordTheDispatcherKnowsIsKnownHere) {
   }
 }
 
+// The file is decoded as the simulated machine's parser decodes it: a name of a
+// character set that the parser does not know refuses the file, as MSXML does.
+TEST(ConfigFindings, AnEncodingNameTheParserDoesNotKnowIsFound) {
+  const std::string body = "\n<Prerequisites><Product><DisplayName>P</DisplayName></Product></Prerequisites>";
+  RunCases({{"latin1", ("<?xml version=\"1.0\" encoding=\"latin1\"?>" + body).c_str(), {"encoding:1"}, "iso-8859-1"},
+            {"cp1252", ("<?xml version=\"1.0\" encoding=\"cp1252\"?>" + body).c_str(), {"encoding:1"}, "windows-1252"},
+            {"windows-1252", ("<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + body).c_str(), {}, ""}},
+           {"encoding", "malformed-xml"});
+}
+
 }  // namespace
