@@ -50,6 +50,7 @@ struct MachineRun {
   std::string problem;
   std::int64_t exitCode = -1;
   std::string exitMeaning;
+  std::string xmlFile;  // the record's "absent", "parsed" or "malformed"; "" when it does not say
   std::vector<PrerequisiteOutcome> prerequisites;
   std::vector<StartedCommand> commands;
   std::optional<StartedCommand> product;  // the product installer's command

@@ -12,19 +12,23 @@
 #include "unread_elements.h"
 #include "xml_bytes.h"
 #include "xml_fields.h"
+#include "setup_codes.h"
 #include "os/sim/text.h"
 #include "prereqlib/catalogue/factory.h"
 #include "prereqlib/generic/installer_choice.h"
 #include "prereqlib/generic/registry_checks.h"
 #include "prereqlib/generic/search_mechanisms.h"
+#include "prereqlib/lists/prerequisite_lists.h"
+#include "prereqlib/platform/file_helpers.h"
+#include "product_installation.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kIniValueCapacity = 1023;
-constexpr std::size_t kPrerequisitesSectionCapacity = 32767;
-constexpr std::size_t kMaxPath = 260;
+// Setup's buffers: an ini value's characters (without the terminating null), the
+// [Prerequisites] section's, and the product installer's full path.
+constexpr std::size_t kIniValueCharacters = kIniValueCapacity - 1;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -136,11 +140,11 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
         value = value.substr(1, value.size() - 2);
       }
       const std::size_t characters = CharacterCount(value);
-      if (characters > kIniValueCapacity) {
+      if (characters > kIniValueCharacters) {
         findings.push_back({Severity::Warning, "text-too-long", name, number, "[Product] " + key,
                             "the value has " + std::to_string(characters) + " characters; setup reads the first " +
-                                std::to_string(kIniValueCapacity) + " and cuts the rest",
-                            "shorten the value to at most 1,023 characters"});
+                                std::to_string(kIniValueCharacters) + " and cuts the rest",
+                            "shorten the value to at most " + std::to_string(kIniValueCharacters) + " characters"});
       }
       ini.product.insert({key, {value, number}});  // the first key of a name counts
     }
@@ -149,10 +153,11 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
     if (reportedFull) continue;  // setup never reads the lines after the overflow
     if (prerequisitesSize > kPrerequisitesSectionCapacity) {
       reportedFull = true;
-      findings.push_back({Severity::Error, "section-too-long", name, number, "[Prerequisites]",
-                          "the section does not fit its 32,767-character buffer from this line on: the line is cut "
-                          "and the lines after it are not read",
-                          "shorten the section (fewer or shorter lines)"});
+      findings.push_back(
+          {Severity::Error, "section-too-long", name, number, "[Prerequisites]",
+           "the section does not fit its " + std::to_string(kPrerequisitesSectionCapacity) +
+               "-character buffer from this line on: the line is cut and the lines after it are not read",
+           "shorten the section (fewer or shorter lines)"});
       continue;  // what is left of the line is cut somewhere: its name cannot be judged
     }
     std::string identifier;
@@ -165,11 +170,12 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
     CheckJreIdentifier(identifier, name, number, findings);
     if (!IsBuiltInIdentifier(identifier)) {
       const std::string nearest = NearestIdentifiers(identifier);
-      findings.push_back(
-          {Severity::Error, "unknown-identifier", name, number, "[Prerequisites]",
-           (identifier.empty() ? std::string("the line names no prerequisite") : Quoted(identifier) + " is not a built-in prerequisite") +
-               ": setup shows message 3007 and the run ends (exit code 1619)",
-           "write a built-in identifier (the nearest: " + nearest + "; see docs/configuration.md)"});
+      findings.push_back({Severity::Error, "unknown-identifier", name, number, "[Prerequisites]",
+                          (identifier.empty() ? std::string("the line names no prerequisite")
+                                              : Quoted(identifier) + " is not a built-in prerequisite") +
+                              ": setup shows message 3007 and the run ends (exit code " +
+                              SetupCodeText(RunEvent::ConfigurationUnusable) + ")",
+                          "write a built-in identifier (the nearest: " + nearest + "; see docs/configuration.md)"});
     }
   }
   return ini;
@@ -186,9 +192,17 @@ int ColumnAt(const std::string& text, std::ptrdiff_t offset) {
 bool CheckEncoding(const XmlBytes& xml, const std::string& bytes, const std::string& name, std::vector<Finding>& findings) {
   if (xml.problem.empty()) return true;
   const int line = LineAt(bytes, static_cast<std::ptrdiff_t>(xml.badOffset));
-  const std::string refused = "the system's parser refuses it, so every xml setting reads as empty and no xml "
-                              "prerequisite is defined; the run ends with 1619";
-  if (xml.problem == "utf-8") {
+  const std::string refused =
+      "the system's parser refuses it, so every xml setting reads as empty and no xml "
+      "prerequisite is defined; the run ends with " +
+      SetupCodeText(RunEvent::ConfigurationUnusable);
+  if (xml.parserRefuses) {
+    findings.push_back(
+        {Severity::Error, "encoding", name, 1, "",
+         "the system's parser does not know the character set " + Quoted(xml.problem) + " by that name: " + refused,
+         "declare the character set by a name the parser knows, such as windows-1252, iso-8859-1 "
+         "or utf-8"});
+  } else if (xml.problem == "utf-8") {
     findings.push_back({Severity::Error, "encoding", name, line, "",
                         "the file declares UTF-8 (or nothing, which means UTF-8) but holds bytes that are not UTF-8: " +
                             refused,
@@ -461,20 +475,20 @@ class XmlChecker {
     if (!element.first_child()) return;  // defines nothing
     std::string mechanismText = ChildText(element, "SearchMechanism");
     std::string upper = Uppered(mechanismText);
-    static const std::vector<std::string> kMechanisms = {
-        os::sim::ToUtf8(mechanism::kUpgradeCodeCheck), os::sim::ToUtf8(mechanism::kProductCodeCheck),
-        os::sim::ToUtf8(mechanism::kRegistryCheck),    os::sim::ToUtf8(mechanism::kFileVersionCheck),
-        os::sim::ToUtf8(mechanism::kPrivilegeCheck),   os::sim::ToUtf8(mechanism::kDetectOnlyCheck),
-        os::sim::ToUtf8(mechanism::kDetectOnlyCheckAndContinue), os::sim::ToUtf8(mechanism::kCustomCheck)};
+    static const std::vector<std::string> kMechanisms = [] {
+      std::vector<std::string> keywords;
+      for (const auto& row : SearchMechanisms()) keywords.push_back(os::sim::ToUtf8(row.keyword));
+      return keywords;
+    }();
     if (std::find(kMechanisms.begin(), kMechanisms.end(), upper) == kMechanisms.end()) {
       std::vector<std::string> nearest;
       for (const auto& keyword : NearestOnes(upper, kMechanisms)) nearest.push_back(Quoted(keyword));
-      Add(Severity::Error, "unknown-search-mechanism", element.child("SearchMechanism") ? element.child("SearchMechanism") : element,
-          where,
+      Add(Severity::Error, "unknown-search-mechanism",
+          element.child("SearchMechanism") ? element.child("SearchMechanism") : element, where,
           (mechanismText.empty() ? std::string("the prerequisite has no SearchMechanism")
                                  : "SearchMechanism " + Quoted(mechanismText) + " is not a keyword setup knows") +
               ": detection fails with \"No search mechanism is defined for the prerequisite " + name +
-              "\" and the run ends (exit code 1603)",
+              "\" and the run ends (exit code " + SetupCodeText(RunEvent::Failed) + ")",
           "write " + OneOf(nearest));
     }
     CheckOsArch(element, where);
@@ -583,13 +597,14 @@ void CheckFolderSettings(const IniFile& ini, const pugi::xml_document* doc, cons
   // drive's root.
   auto path = doc ? XmlSetting(*doc, text, "InstallationPath") : std::nullopt;
   std::string value = path ? path->first : (ini.product.count("installationpath") ? ini.product.at("installationpath").value : "");
-  if (CharacterCount(value) + 3 >= kMaxPath) {
+  if (CharacterCount(value) + 3 >= kProductPathCapacity) {
     findings.push_back({Severity::Error, "text-too-long", path ? names.xml : names.ini, path ? path->second : 0,
                         "Product/InstallationPath",
                         "the product's installer path has " + std::to_string(CharacterCount(value)) +
-                            " characters: joined to setup's folder it reaches 260 characters, and setup refuses to "
-                            "start it with a message",
-                        "shorten the path (at most 256 characters from a drive's root; less the deeper the medium lies)"});
+                            " characters: joined to setup's folder it reaches " + std::to_string(kProductPathCapacity) +
+                            " characters, and setup refuses to start it with a message",
+                        "shorten the path (at most " + std::to_string(kProductPathCapacity - 4) +
+                            " characters from a drive's root; less the deeper the medium lies)"});
   }
 }
 
@@ -608,7 +623,8 @@ bool LoadXml(const fs::path& file, const std::string& name, pugi::xml_document& 
                             std::to_string(LineAt(text, parsed.offset)) + ", column " +
                             std::to_string(ColumnAt(text, parsed.offset)) +
                             "): setup shows the format message, every xml setting reads as empty, no xml prerequisite "
-                            "is defined, and the run ends with 1619",
+                            "is defined, and the run ends with " +
+                            SetupCodeText(RunEvent::ConfigurationUnusable),
                         "correct the file (an XML editor with docs/ruvuvara.xsd shows where)"});
     return false;
   }
@@ -616,7 +632,8 @@ bool LoadXml(const fs::path& file, const std::string& name, pugi::xml_document& 
     if (child.type() != pugi::node_doctype) continue;
     findings.push_back({Severity::Error, "malformed-xml", name, LineAt(text, child.offset_debug()), "",
                         "the file has a document type declaration, which the system's parser refuses: every xml "
-                        "setting reads as empty, no xml prerequisite is defined, and the run ends with 1619",
+                        "setting reads as empty, no xml prerequisite is defined, and the run ends with " +
+                            SetupCodeText(RunEvent::ConfigurationUnusable),
                         "remove the <!DOCTYPE ...> declaration"});
     return false;
   }
@@ -693,7 +710,8 @@ std::vector<Finding> FindConfigurationProblems(const fs::path& medium) {
   if (iniFile.empty() && xmlFile.empty()) {
     findings.push_back({Severity::Error, "no-configuration", "", 0, "",
                         "the medium holds neither ruvuvara.ini nor ruvuvara.xml (nor Setup.ini or Setup.xml) beside "
-                        "Setup.exe: setup shows \"Configuration file ... is not present\" and ends with 1619",
+                        "Setup.exe: setup shows \"Configuration file ... is not present\" and ends with " +
+                            SetupCodeText(RunEvent::ConfigurationUnusable),
                         "put ruvuvara.ini or ruvuvara.xml in the medium's top folder"});
     return findings;
   }

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "os/sim/text.h"
+#include "prereqlib/generic/search_mechanisms.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -207,6 +210,30 @@ TEST(ConfigFindings, EquallyNearNamesAreAllNamed) {
              "<SearchMechanism>ODECODECHECK</SearchMechanism></Prerequisite></Prerequisites>",
              {"unknown-search-mechanism:1"}, "write \"UPGRADECODECHECK\" or \"PRODUCTCODECHECK\""}},
            {"unknown-search-mechanism", "unread-element"});
+}
+
+// Every keyword setup's dispatcher runs a check for is one the checker knows: the
+// keywords come from the dispatcher's own table.
+TEST(ConfigFindings, EveryKeywordTheDispatcherKnowsIsKnownHere) {
+  for (const auto& row : SearchMechanisms()) {
+    const std::string keyword = os::sim::ToUtf8(row.keyword);
+    SCOPED_TRACE(keyword);
+    fs::path medium = Medium({{"ruvuvara.xml", "<Prerequisites><Prerequisite><Name>R</Name><SearchMechanism>" +
+                                                   keyword + "</SearchMechanism></Prerequisite></Prerequisites>"}});
+    std::string fix;
+    EXPECT_EQ(Keys(FindConfigurationProblems(medium), {"unknown-search-mechanism"}, fix), std::vector<std::string>{});
+    fs::remove_all(medium);
+  }
+}
+
+// The file is decoded as the simulated machine's parser decodes it: a name of a
+// character set that the parser does not know refuses the file, as MSXML does.
+TEST(ConfigFindings, AnEncodingNameTheParserDoesNotKnowIsFound) {
+  const std::string body = "\n<Prerequisites><Product><DisplayName>P</DisplayName></Product></Prerequisites>";
+  RunCases({{"latin1", ("<?xml version=\"1.0\" encoding=\"latin1\"?>" + body).c_str(), {"encoding:1"}, "iso-8859-1"},
+            {"cp1252", ("<?xml version=\"1.0\" encoding=\"cp1252\"?>" + body).c_str(), {"encoding:1"}, "windows-1252"},
+            {"windows-1252", ("<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + body).c_str(), {}, ""}},
+           {"encoding", "malformed-xml"});
 }
 
 }  // namespace

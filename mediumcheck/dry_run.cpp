@@ -12,13 +12,13 @@
 #include <iterator>
 #include <cctype>
 #include <cstdlib>
-#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
 #include "config_findings.h"
 #include "medium_text.h"
+#include "run_reader.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -203,199 +203,6 @@ std::vector<std::string> LogEntries(const fs::path& file) {
   return entries;
 }
 
-// "LEVEL: (origin) message" split into its origin and message.
-bool SplitEntry(const std::string& entry, std::string& origin, std::string& message) {
-  std::size_t open = entry.find(": (");
-  std::size_t close = open == std::string::npos ? std::string::npos : entry.find(") ", open);
-  if (close == std::string::npos) return false;
-  origin = entry.substr(open + 3, close - open - 3);
-  message = entry.substr(close + 2);
-  return true;
-}
-
-// A state that the step's end does not change: the prerequisite did not apply, or no
-// installer entry fitted, so its installation step did nothing.
-bool Settled(PrerequisiteState state) {
-  return state == PrerequisiteState::NotApplicable || state == PrerequisiteState::NothingInstalls;
-}
-
-// A command of the story: "Ran [c]: exit code N", "Started [c] without waiting for
-// it.", "Could not start [c], error N (...)", "Installed the package [p] in-process: ...".
-std::optional<StartedCommand> CommandOfStory(const std::string& line) {
-  struct Form {
-    const char* opening;
-    const char* closing;
-    bool started;
-  } forms[] = {{"Ran [", "]: ", true},
-               {"Started [", "] without waiting", true},
-               {"Could not start [", "], ", false},
-               {"Installed the package [", "] in-process: ", true}};
-  for (const auto& form : forms) {
-    if (line.rfind(form.opening, 0) != 0) continue;
-    std::size_t end = line.rfind(form.closing);
-    if (end == std::string::npos || end < std::string(form.opening).size()) continue;
-    StartedCommand command;
-    command.commandLine = line.substr(std::string(form.opening).size(), end - std::string(form.opening).size());
-    command.started = form.started;
-    std::string rest = line.substr(end + std::string(form.closing).size());
-    if (!rest.empty() && rest.back() == '.') rest.pop_back();
-    command.result = std::string(form.closing).find("without") != std::string::npos ? "not waited for" : rest;
-    if (std::string(form.opening) == "Installed the package [") command.commandLine = "(in-process) " + command.commandLine;
-    return command;
-  }
-  return std::nullopt;
-}
-
-std::string Flattened(std::string text) {
-  for (auto& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// `text` without `end`, when it ends so.
-std::optional<std::string> BeforeEnd(const std::string& text, const std::string& end) {
-  if (!EndsWith(text, end)) return std::nullopt;
-  return text.substr(0, text.size() - end.size());
-}
-
-// `text` cut at the first `separator`: what stands before it and after it.
-std::optional<std::pair<std::string, std::string>> CutAt(const std::string& text, const std::string& separator) {
-  std::size_t at = text.find(separator);
-  if (at == std::string::npos) return std::nullopt;
-  return std::make_pair(text.substr(0, at), text.substr(at + separator.size()));
-}
-
-// `text` without its last character (the full stop of a story line), trimmed.
-std::string WithoutFullStop(const std::string& text) { return Trimmed(text.substr(0, text.size() - 1)); }
-
-// Reads the run's story and log, one entry at a time, into the run. Each prerequisite
-// gets its own outcome in the order the run came to it, so that two of one name (a
-// package for each architecture) stay apart. Plain text search only: a name may be
-// tens of thousands of characters long.
-class StoryReader {
- public:
-  explicit StoryReader(MachineRun& run) : run_(run) {}
-
-  void Entry(const std::string& origin, const std::string& message) {
-    if (origin == "RunStory") {
-      Story(Flattened(message));
-      return;
-    }
-    const std::string flat = Flattened(message);
-    for (const char* opening : {"Installing prerequisite ", "Installing prerquisite "}) {
-      if (flat.rfind(opening, 0) == 0) {
-        PrerequisiteOutcome& o = Current(flat.substr(std::string(opening).size()), true);
-        o.state = PrerequisiteState::Installs;
-        commandsFor_ = o.name;
-        commandsForIndex_ = static_cast<int>(&o - run_.prerequisites.data());
-      }
-    }
-    if (message == "Installing the product. ") {
-      productNext_ = true;
-      commandsFor_ = "(the product)";
-      commandsForIndex_ = -1;
-    }
-  }
-
- private:
-  void Story(const std::string& line) {
-    static const std::string kPrerequisite = "Prerequisite ";
-    if (auto command = CommandOfStory(line)) {
-      command->prerequisite = commandsFor_;
-      command->outcome = commandsForIndex_;
-      run_.commands.push_back(*command);
-      if (productNext_) run_.product = *command, productNext_ = false;
-      return;
-    }
-    static const std::string kNoEntry = "No installer entry of prerequisite ";
-    if (line.rfind(kNoEntry, 0) == 0) {
-      auto cut = CutAt(line.substr(kNoEntry.size()), " fits this machine ");
-      if (!cut) return;
-      PrerequisiteOutcome& o = Current(cut->first, false);
-      o.state = PrerequisiteState::NothingInstalls;
-      o.detail = "missing, and no installer entry fits this machine " +
-                 cut->second.substr(0, cut->second.rfind(": nothing is installed."));
-      return;
-    }
-    if (line.rfind(kPrerequisite, 0) != 0) return;
-    const std::string rest = line.substr(kPrerequisite.size());
-    if (auto cut = CutAt(rest, " does not apply here: ")) {
-      PrerequisiteOutcome& o = Begin(cut->first);
-      o.state = PrerequisiteState::NotApplicable;
-      o.detail = cut->second;
-    } else if (auto cut = CutAt(rest, " is skipped: ")) {
-      PrerequisiteOutcome& o = Begin(cut->first);
-      o.state = PrerequisiteState::Skipped;
-      o.detail = cut->second;
-      open_ = false;
-    } else if (auto name = BeforeEnd(rest, ": its installation step ended without error.")) {
-      PrerequisiteOutcome& o = Current(*name, false);
-      if (!Settled(o.state)) o.state = PrerequisiteState::Installs;
-      open_ = false;
-    } else if (auto name = BeforeEnd(rest, ": its installation asks for a restart.")) {
-      PrerequisiteOutcome& o = Current(*name, false);
-      o.state = PrerequisiteState::Installs;
-      o.detail = "installed; asks for a restart";
-      open_ = false;
-    } else if (auto cut = CutAt(rest, " failed: ")) {
-      PrerequisiteOutcome& o = Current(cut->first, false);
-      // A checksum that does not match refuses the file rather than failing to install it.
-      o.state = cut->second.find("has been changed since the medium was built") != std::string::npos
-                    ? PrerequisiteState::Refused
-                    : PrerequisiteState::Fails;
-      o.detail = cut->second;
-      open_ = false;
-    } else if (auto name = BeforeEnd(rest, " is present.")) {
-      PrerequisiteOutcome& o = Current(*name, true);
-      if (!Settled(o.state)) o.state = PrerequisiteState::Present;
-      open_ = false;
-    } else if (auto cut = CutAt(rest, " was not found by ")) {
-      PrerequisiteOutcome& o = Begin(cut->first);
-      // Missing: its installation follows (a restart it starts may end the story here).
-      o.state = PrerequisiteState::Installs;
-      o.detail = "not found by " + WithoutFullStop(cut->second);
-    } else if (auto cut = CutAt(rest, " was found by ")) {
-      PrerequisiteOutcome& o = Begin(cut->first);
-      o.detail = "found by " + WithoutFullStop(cut->second);
-    }
-  }
-
-  // A prerequisite the run has just come to.
-  PrerequisiteOutcome& Begin(const std::string& name) {
-    run_.prerequisites.push_back({name, PrerequisiteState::Present, ""});
-    open_ = true;
-    commandsFor_ = name;
-    commandsForIndex_ = static_cast<int>(run_.prerequisites.size()) - 1;
-    return run_.prerequisites.back();
-  }
-
-  // The prerequisite the run is at, when `name` is its name (the log cuts long names, so
-  // a cut name counts); else, where `startsOne`, a new one, or the last of that name.
-  PrerequisiteOutcome& Current(const std::string& name, bool startsOne) {
-    if (open_ && !run_.prerequisites.empty()) {
-      PrerequisiteOutcome& last = run_.prerequisites.back();
-      if (last.name == name || (!name.empty() && last.name.rfind(name, 0) == 0)) return last;
-    }
-    if (!startsOne) {
-      for (auto it = run_.prerequisites.rbegin(); it != run_.prerequisites.rend(); ++it) {
-        if (it->name == name) return *it;
-      }
-    }
-    return Begin(name);
-  }
-
-  MachineRun& run_;
-  bool open_ = false;         // the last outcome may still change
-  bool productNext_ = false;  // the next command starts the product
-  std::string commandsFor_;   // whose installation the next command belongs to
-  int commandsForIndex_ = -1;  // and its place among the run's prerequisites
-};
-
 }  // namespace
 
 const char* StateName(PrerequisiteState state) {
@@ -410,56 +217,6 @@ const char* StateName(PrerequisiteState state) {
   }
   return "?";
 }
-
-namespace {
-
-// The parts of one run's log and journal.
-struct RunRecords {
-  std::vector<std::string> logEntries;    // "LEVEL: (origin) message", in order
-  std::vector<std::string> journalLines;  // one JSON object each
-};
-
-void ReadRunInto(const RunRecords& records, MachineRun& run) {
-  StoryReader story(run);
-  for (const auto& entry : records.logEntries) {
-    std::string origin, message;
-    if (!SplitEntry(entry, origin, message)) {
-      run.logMessages.push_back(entry);
-      continue;
-    }
-    if (origin != "RunStory") run.logMessages.push_back(entry);
-    static const std::string kEnding = "Setup is ending with exit code ";
-    if (origin == "ExitInstance" && message.rfind(kEnding, 0) == 0) {
-      std::size_t open = message.find(" (");
-      if (open != std::string::npos && EndsWith(message, ").")) {
-        run.exitMeaning = message.substr(open + 2, message.size() - open - 4);
-      }
-    }
-    story.Entry(origin, message);
-  }
-  for (const auto& line : records.journalLines) {
-    json event = json::parse(line, nullptr, false);
-    if (!event.is_object()) continue;
-    const std::string kind = event.value("event", "");
-    if (kind == "programEnd" || kind == "processExit") run.exitCode = event.value("exitCode", std::int64_t{-1});
-    if (kind == "messageBox") run.boxes.push_back(event.value("text", ""));
-    if (kind == "processStart" && event.value("commandLine", "").find("shutdown.exe") != std::string::npos &&
-        event.value("started", false)) {
-      run.restartAsked = true;
-    }
-    if (kind == "registrySet") {
-      const std::string key = event.value("key", "");
-      const bool startsAtLogon = key.size() >= 4 && (key.rfind("\\Run") == key.size() - 4 ||
-                                                     key.find("\\RunOnce") != std::string::npos);
-      if (startsAtLogon && event.contains("value") && event["value"].contains("data") &&
-          event["value"]["data"].is_string()) {
-        run.resumeCommand = event["value"]["data"].get<std::string>();
-      }
-    }
-  }
-}
-
-}  // namespace
 
 MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine) {
   MachineRun run;
@@ -508,17 +265,21 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
     arguments.insert(arguments.end(), settings.arguments.begin(), settings.arguments.end());
     int status = RunSetupProgram(settings.setupProgram, arguments, work / "machine.json", work / "journal.jsonl",
                                  work / "output.txt");
-    RunRecords records;
+    RunFiles records;
+    std::vector<fs::path> recordFiles;
     for (const auto& entry : fs::directory_iterator(hostTemp)) {
       const std::string name = entry.path().filename().string();
       if (name.rfind("Setup_", 0) == 0 && HasExtension(entry.path(), ".log")) {
         auto entries = LogEntries(entry.path());
         records.logEntries.insert(records.logEntries.end(), entries.begin(), entries.end());
       }
+      if (name.rfind("Setup_", 0) == 0 && HasExtension(entry.path(), ".json")) recordFiles.push_back(entry.path());
     }
+    std::sort(recordFiles.begin(), recordFiles.end());
+    for (const auto& file : recordFiles) records.runRecords.push_back(json::parse(ReadFileBytes(file), nullptr, false));
     std::ifstream journal(work / "journal.jsonl");
     for (std::string line; std::getline(journal, line);) records.journalLines.push_back(line);
-    ReadRunInto(records, run);
+    ReadRun(records, run);
     // The journal's last event holds the whole exit code (the host keeps 8 bits of it).
     run.ran = run.exitCode >= 0;
     if (!run.ran) {

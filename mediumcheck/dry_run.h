@@ -1,6 +1,6 @@
 // A dry run: the real setup program, run silently on a simulated machine that holds the
-// medium, and what its journal and its log say it did. Nothing here decides what setup
-// would do; every figure is read from the run.
+// medium, and what its run record and journal say it did (run_reader.h). Nothing here
+// decides what setup would do; every figure is read from the run.
 #pragma once
 
 #include <filesystem>

@@ -9,23 +9,25 @@
 #include "medium_text.h"
 #include "missing_installers.h"
 #include "refused_systems.h"
+#include "setup_codes.h"
 
 namespace {
 
 // The exit codes of a run that did what it should: done, done with a restart left for
 // later, restarting to resume, or a system the medium itself refuses.
-bool EndsWell(std::int64_t exitCode) { return exitCode == 0 || exitCode == 3010 || exitCode == 1641 || exitCode == 1633; }
+bool EndsWell(std::int64_t exitCode) {
+  return exitCode == kRunFinishedExitCode || exitCode == SetupCode(RunEvent::RestartNeeded) ||
+         exitCode == SetupCode(RunEvent::RestartStarted) || exitCode == SetupCode(RunEvent::PlatformUnsupported);
+}
 
-// The runs decide whether the system's parser takes ruvuvara.xml: a run that could not
-// use it logs the format message. Where the reading here disagrees, the runs are right.
+// The runs decide whether the system's parser takes ruvuvara.xml: each run's record
+// says whether it could use it. Where the reading here disagrees, the runs are right.
 void AgreeWithTheRunsOnTheXmlFile(const CheckOptions& options, CheckResults& results) {
   if (ConfigurationFile(options.medium, "xml").empty()) return;
   bool read = false, refused = false;
   for (const auto& run : results.runs) {
-    for (const auto& line : run.logMessages) {
-      refused = refused || line.find("is either not present or is not in the correct format") != std::string::npos;
-      read = read || line.find("Configuration xml file exists") != std::string::npos;
-    }
+    refused = refused || run.xmlFile == "malformed";
+    read = read || run.xmlFile == "parsed";
   }
   auto& findings = results.findings;
   auto isParse = [](const Finding& f) { return f.code == "malformed-xml" || f.code == "encoding"; };
@@ -33,9 +35,11 @@ void AgreeWithTheRunsOnTheXmlFile(const CheckOptions& options, CheckResults& res
   if (read && !refused && foundHere) {
     findings.erase(std::remove_if(findings.begin(), findings.end(), isParse), findings.end());
   } else if (refused && !foundHere) {
-    findings.push_back({Severity::Error, "malformed-xml", ConfigurationFile(options.medium, "xml").filename().string(), 0,
-                        "", "the system's parser refuses the file (the runs log the format message): every xml "
-                        "setting reads as empty, no xml prerequisite is defined, and the run ends with 1619",
+    findings.push_back({Severity::Error, "malformed-xml", ConfigurationFile(options.medium, "xml").filename().string(),
+                        0, "",
+                        "the system's parser refuses the file (the runs log the format message): every xml "
+                        "setting reads as empty, no xml prerequisite is defined, and the run ends with " +
+                            SetupCodeText(RunEvent::ConfigurationUnusable),
                         "correct the file (an XML editor with docs/ruvuvara.xsd shows where)"});
   }
 }
@@ -90,12 +94,14 @@ std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const I
                         "see the prerequisite's detail in the machine's section of this report"});
   }
   bool allRefused = !runs.empty() && std::all_of(runs.begin(), runs.end(), [](const MachineRun& run) {
-    return run.ran && run.exitCode == 1633;
+    return run.ran && run.exitCode == SetupCode(RunEvent::PlatformUnsupported);
   });
   if (allRefused) {
     findings.push_back({Severity::Error, "no-machine-accepted", "", 0, "",
-                        "setup refuses every machine it was tried on (exit code 1633): as written, the medium "
-                        "installs nowhere",
+                        "setup refuses every machine it was tried on (exit code " +
+                            SetupCodeText(RunEvent::PlatformUnsupported) +
+                            "): as written, the medium "
+                            "installs nowhere",
                         "check SupportedOperatingSystems (its Condition is exact-case) and the MSXML 6 package for "
                         "systems before Windows Vista"});
   }

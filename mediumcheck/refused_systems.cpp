@@ -10,10 +10,13 @@
 #include "medium_text.h"
 #include "xml_bytes.h"
 #include "xml_fields.h"
+#include "setup_codes.h"
 #include "os/platform.h"
 #include "os/sim/profile.h"
 #include "os/sim/text.h"
 #include "prereqlib/config/config_files.h"
+#include "prereqlib/config/prerequisite_records.h"
+#include "prereqlib/config/supported_operating_systems.h"
 #include "prereqlib/generic/registry_checks.h"
 #include "prereqlib/platform/version_compare.h"
 
@@ -21,9 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The lists as setup reads them: the product's first 20 OperatingSystem elements; a
-// Prerequisite's first 20 entries, up to the first without Name.
-constexpr std::size_t kListEntries = 20;
+// The lists as setup reads them: the product's first OperatingSystem elements; a
+// Prerequisite's first entries, up to the first without Name; each as many as setup's
+// list holds.
+constexpr std::size_t kProductEntries = kProductOperatingSystemCapacity;
+constexpr std::size_t kPrerequisiteEntries = decltype(CXmlPrerequisiteInfo::SupportedOperatingSystems)::kCapacity;
 
 struct SystemEntry {
   std::string name, major, minor, build, servicePackMajor, servicePackMinor, productType, condition;
@@ -64,15 +69,16 @@ std::vector<SystemList> SystemLists(const fs::path& file) {
   lists[0].where = systems;
   const std::string productPath = root + "/" + systems + "/" + os::sim::ToUtf8(xml_element::kOperatingSystem);
   for (const auto& found : doc.select_nodes(productPath.c_str())) {
-    if (lists[0].entries.size() == kListEntries) break;
+    if (lists[0].entries.size() == kProductEntries) break;
     lists[0].entries.push_back(EntryOf(found.node(), decoded.text, false));
   }
   const std::string prerequisitePath = root + "//" + os::sim::ToUtf8(xml_element::kPrerequisite);
   for (const auto& found : doc.select_nodes(prerequisitePath.c_str())) {
     SystemList list{ChildText(found.node(), "Name"), "", {}};
     list.where = "Prerequisite (" + list.prerequisite + ")/" + systems;
-    ForEachReadEntry(LastChild(found.node(), systems.c_str()), kListEntries, "Name",
-                     [&](const pugi::xml_node& node, std::size_t) { list.entries.push_back(EntryOf(node, decoded.text, true)); });
+    ForEachReadEntry(
+        LastChild(found.node(), systems.c_str()), kPrerequisiteEntries, "Name",
+        [&](const pugi::xml_node& node, std::size_t) { list.entries.push_back(EntryOf(node, decoded.text, true)); });
     if (!list.entries.empty()) lists.push_back(list);
   }
   return lists;
@@ -162,9 +168,10 @@ std::vector<Finding> FindRefusedTargets(const fs::path& medium, const std::vecto
     // A condition that is no keyword in exact case describes no system: unknown-condition says so.
     if (!IsConditionKeyword(os::sim::FromUtf8(e.condition)) || Uppered(e.condition) != e.condition) continue;
     const std::string version = e.major + "." + e.minor;
-    const std::string outcome = list.prerequisite.empty()
-                                    ? "setup ends there with 1633"
-                                    : "the prerequisite " + list.prerequisite + " does not apply there and is never installed";
+    const std::string outcome =
+        list.prerequisite.empty()
+            ? "setup ends there with " + SetupCodeText(RunEvent::PlatformUnsupported)
+            : "the prerequisite " + list.prerequisite + " does not apply there and is never installed";
     findings.push_back(
         {Severity::Warning, "refused-target", file.filename().string(), e.line,
          list.where + "/OperatingSystem[" + std::to_string(place.second + 1) + "]",

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "medium_text.h"
+#include "finding_catalogue.h"
+#include "setup_codes.h"
 
 using nlohmann::json;
 
@@ -60,7 +62,7 @@ std::string Cell(const MachineRun& run, const RowKey& row) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (keys[i] == row) return StateName(run.prerequisites[i].state);
   }
-  return run.exitCode == 1633 ? "refused" : "-";
+  return run.exitCode == SetupCode(RunEvent::PlatformUnsupported) ? "refused" : "-";
 }
 
 std::string ExitText(const MachineRun& run) {
@@ -76,12 +78,15 @@ std::size_t Count(const CheckResults& results, Severity severity) {
 std::string Summary(const CheckResults& results) {
   std::string refused;
   for (const auto& run : results.runs) {
-    if (run.ran && run.exitCode == 1633) refused += (refused.empty() ? "" : ", ") + run.id;
+    if (run.ran && run.exitCode == SetupCode(RunEvent::PlatformUnsupported))
+      refused += (refused.empty() ? "" : ", ") + run.id;
   }
   return std::to_string(Count(results, Severity::Error)) + " error(s), " +
          std::to_string(Count(results, Severity::Warning)) + " warning(s); " +
          (results.HasErrors() ? "the medium is not ready" : "the medium is ready") +
-         (refused.empty() ? "" : "; setup refuses " + refused + " (1633, see the machine's log lines)");
+         (refused.empty() ? ""
+                          : "; setup refuses " + refused + " (" + SetupCodeText(RunEvent::PlatformUnsupported) +
+                                ", see the machine's log lines)");
 }
 
 // Columns padded to their widest cell.
@@ -143,7 +148,9 @@ std::string RestartText(const MachineRun& run) {
     return "setup restarts Windows; the run resumes at the next logon with " +
            (run.resumeCommand.empty() ? std::string("(no resume entry)") : run.resumeCommand);
   }
-  if (run.ran && run.exitCode == 3010) return "needed, and left for later (the run ends with 3010)";
+  if (run.ran && run.exitCode == SetupCode(RunEvent::RestartNeeded)) {
+    return "needed, and left for later (the run ends with " + SetupCodeText(RunEvent::RestartNeeded) + ")";
+  }
   return "none";
 }
 
@@ -221,6 +228,8 @@ std::string JsonReport(const CheckResults& results) {
     json finding = {{"severity", SeverityName(f.severity)}, {"code", f.code}, {"file", f.file},
                     {"where", f.where}, {"message", f.message}, {"fix", f.fix}};
     finding["line"] = f.line > 0 ? json(f.line) : json(nullptr);
+    const FindingKind* kind = FindingKindOf(f.code);
+    finding["title"] = kind ? json(kind->title) : json(nullptr);
     report["findings"].push_back(finding);
   }
   report["hashesWritten"] = results.hashesWritten;

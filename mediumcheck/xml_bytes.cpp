@@ -78,7 +78,11 @@ std::string Windows1252ToUtf8(const std::string& bytes) {
   return os::sim::ToUtf8(text);
 }
 
-XmlBytes DecodeXmlBytes(const std::string& bytes) {
+namespace {
+
+// The bytes' form, mark and declared set, and what is wrong with them, with the place
+// of the first bad byte.
+XmlBytes ExamineXmlBytes(const std::string& bytes) {
   XmlBytes result;
   auto b = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
   if (b(0) == 0xFF && b(1) == 0xFE) {
@@ -111,7 +115,7 @@ XmlBytes DecodeXmlBytes(const std::string& bytes) {
     return result;
   }
   const std::string encoding = DeclaredEncoding(bytes);
-  if (encoding.empty() || encoding == "utf-8" || encoding == "utf8") {
+  if (encoding.empty() || encoding == "utf-8") {
     result.text = bytes;
     std::size_t bad = FirstInvalidUtf8(bytes);
     if (bad != std::string::npos) result.problem = "utf-8", result.badOffset = bad;
@@ -124,7 +128,7 @@ XmlBytes DecodeXmlBytes(const std::string& bytes) {
     result.problem = encoding;  // declared two-byte, written in single bytes
     return result;
   }
-  if (encoding == "windows-1252" || encoding == "cp1252") {
+  if (encoding == "windows-1252") {
     result.text = Windows1252ToUtf8(bytes);
     return result;
   }
@@ -134,6 +138,20 @@ XmlBytes DecodeXmlBytes(const std::string& bytes) {
     result.text = bytes;
     result.problem = encoding;
     result.badOffset = bad;
+  }
+  return result;
+}
+
+}  // namespace
+
+XmlBytes DecodeXmlBytes(const std::string& bytes) {
+  XmlBytes result = ExamineXmlBytes(bytes);
+  if (!result.problem.empty()) return result;
+  if (auto text = os::sim::XmlFileText(bytes)) {
+    result.text = *text;
+  } else {
+    result.parserRefuses = true;
+    result.problem = result.declared.empty() ? "the file's encoding" : result.declared;
   }
   return result;
 }

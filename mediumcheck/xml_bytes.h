@@ -16,8 +16,14 @@ struct XmlBytes {
   // offset in the bytes where it shows.
   std::string problem;
   std::size_t badOffset = 0;
+  // The system's parser refuses the bytes though nothing above is wrong with them: it
+  // does not know the declared character set by that name (`problem` is the name).
+  bool parserRefuses = false;
 };
 
+// The text is the simulated machine's parser's own decoding of the bytes; the form,
+// mark and the place of a bad byte are found here for the findings and for writing
+// the file back.
 XmlBytes DecodeXmlBytes(const std::string& bytes);
 // `text` (UTF-8) in the form and with the byte-order mark `like` came in.
 std::string EncodeXmlText(const std::string& text, const XmlBytes& like);

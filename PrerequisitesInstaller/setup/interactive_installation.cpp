@@ -101,6 +101,7 @@ void CCorvaneSeturUvuvaraApp::InstallPrerequisitesInteractively(PrerequisiteList
                                                                 const os::Text& /*extraArguments*/) {
   g_bInstalling = true;
   bool interactive = m_cmdInfo.m_bInteractive;
+  TheRunRecord().BeginPass();
   InstallEach(lists.m_iniList, interactive);
   InstallEach(lists.m_visibleXmlList, interactive);
   if (g_bCancelRequested) {

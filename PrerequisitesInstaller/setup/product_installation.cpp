@@ -22,7 +22,6 @@ namespace {
 
 constexpr wchar_t kOrigin[] = L"InstallTheProduct";
 constexpr wchar_t kProductOrigin[] = L"InstallProduct";
-constexpr std::size_t kPathCapacity = 260;
 constexpr wchar_t kPathTooLong[] =
     L"The path of the product installer is longer than 259 characters, so it cannot be started:\n";
 
@@ -118,7 +117,7 @@ std::optional<std::uint32_t> InstallProduct(const os::Text& logFile, const os::T
   os::Text path = UnquoteSpaces(Trim(installPath));
   // A path that does not fit the buffer is refused rather than cut: a cut path would
   // start another file or none.
-  if (path.size() >= kPathCapacity) throw CDescriptiveException(kPathTooLong + path);
+  if (path.size() >= kProductPathCapacity) throw CDescriptiveException(kPathTooLong + path);
   os::Text quotedPath = L"\"" + path + L"\"";
   os::Text extension = LowerCase(SplitPath(path).extension);
   std::uint32_t exitCode = kNoExitCode;

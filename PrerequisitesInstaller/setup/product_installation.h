@@ -2,10 +2,15 @@
 // line reaches it and what a script installer's exit code means.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
 #include "os/types.h"
+
+// The buffer of the product installer's full path, its terminating null included: a
+// longer path is refused.
+inline constexpr std::size_t kProductPathCapacity = 260;
 
 // The arguments for the product installer: every "/s" that stands as an argument of
 // its own (outside double quotes) becomes "/quiet"; everything else, "/S" and "/silent"

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSuccess = 0;
+constexpr std::uint32_t kSuccess = kRunFinishedExitCode;
 constexpr std::uint32_t kRestartRequired = 3010;       // ERROR_SUCCESS_REBOOT_REQUIRED
 constexpr std::uint32_t kConfigurationUnusable = 1619;  // ERROR_INSTALL_PACKAGE_OPEN_FAILED
 constexpr std::uint32_t kFailure = 1603;                // ERROR_INSTALL_FAILURE
@@ -48,6 +48,9 @@ std::size_t Rank(RunEvent event) {
 RunOutcome g_outcome;
 
 }  // namespace
+
+std::uint32_t ExitCodeOf(RunEvent event) { return kEvents[Rank(event)].code; }
+os::Text MeaningOf(RunEvent event) { return kEvents[Rank(event)].meaning; }
 
 void RunOutcome::Note(RunEvent event) {
   if (!strongest_ || Rank(event) > Rank(*strongest_)) strongest_ = event;

@@ -20,6 +20,13 @@ enum class RunEvent {
   RestartStarted,         // setup restarted Windows to resume after the logon (1641)
 };
 
+// The code of a run that finished, with nothing noted.
+inline constexpr std::uint32_t kRunFinishedExitCode = 0;
+// The run-outcome table's exit code for `event`, and what it means: for the programs
+// that read setup's codes (medium-check), so that none retypes them.
+std::uint32_t ExitCodeOf(RunEvent event);
+os::Text MeaningOf(RunEvent event);
+
 class RunOutcome {
  public:
   void Note(RunEvent event);

@@ -1,12 +1,15 @@
 #include "run_record.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "os/platform.h"
 #include "framework/command_line_split.h"
 #include "os/sim/text.h"
+#include "prereqlib/config/config_files.h"
 #include "prereqlib/catalogue/prerequisite.h"
 #include "prereqlib/lists/prerequisite_lists.h"
 #include "prereqlib/platform/os_info.h"
@@ -56,6 +59,10 @@ const char* Name(StepOutcome outcome) {
     case StepOutcome::NotVerified: return "notVerified";
   }
   return "failed";
+}
+
+const char* Name(InstallerNotStartedReason reason) {
+  return reason == InstallerNotStartedReason::NoEntryFits ? "noEntryFits" : "checksumDiffers";
 }
 
 const char* Name(RestartAskedBy by) {
@@ -115,6 +122,13 @@ json SystemFacts() {
   return system;
 }
 
+// Whether the run could use ruvuvara.xml: not there, parsed, or refused by the parser
+// (every xml setting then reads as empty).
+const char* XmlFileState() {
+  if (XmlFormatProblemSeen()) return "malformed";
+  return ConfigFileExists(GetXmlConfigPath()) ? "parsed" : "absent";
+}
+
 json Command(const CommandReport& report) {
   return {{"commandLine", Utf8(report.commandLine)},
           {"started", report.started},
@@ -132,6 +146,10 @@ struct CRunRecord::Document {
   // The prerequisite being recorded, and its entry once it has one.
   bool inPrerequisite = false;
   std::string name, source, identifier;
+  // How many of that source and identifier the pass met before this one: two of one
+  // name (one for each architecture) are two entries, each met again by a later pass.
+  std::size_t ordinal = 0;
+  std::map<std::pair<std::string, std::string>, std::size_t> metInPass;
   std::optional<std::size_t> entry;
   // Reports of the detection under way, for the state that follows them.
   os::Text notApplicableReason, finding;
@@ -142,8 +160,9 @@ struct CRunRecord::Document {
   json& Entry() {
     if (!entry) {
       json& list = Prerequisites();
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i]["source"] == source && list[i]["identifier"] == identifier) entry = i;
+      std::size_t same = 0;
+      for (std::size_t i = 0; i < list.size() && !entry; ++i) {
+        if (list[i]["source"] == source && list[i]["identifier"] == identifier && same++ == ordinal) entry = i;
       }
     }
     if (!entry) {
@@ -154,6 +173,7 @@ struct CRunRecord::Document {
                                  {"reason", nullptr},
                                  {"detection", nullptr},
                                  {"commands", json::array()},
+                                 {"installerNotStarted", nullptr},
                                  {"outcome", nullptr},
                                  {"message", nullptr}});
       entry = Prerequisites().size() - 1;
@@ -209,7 +229,8 @@ void CRunRecord::Begin(const os::Text& logFile, const os::Text& setupPath, const
                   {"restarts", json::array()},
                   {"product", nullptr},
                   {"exitCode", nullptr},
-                  {"exitMeaning", nullptr}};
+                  {"exitMeaning", nullptr},
+                  {"xmlFile", nullptr}};
   SetRunObserver(this);
   Write();
 }
@@ -226,6 +247,12 @@ void CRunRecord::BeginPrerequisite(const os::Text& name, PrerequisiteSource sour
   doc_->name = Utf8(name);
   doc_->source = Name(source);
   doc_->identifier = Utf8(identifier);
+  doc_->ordinal = doc_->metInPass[{doc_->source, doc_->identifier}]++;
+}
+
+void CRunRecord::BeginPass() {
+  EndPrerequisite();
+  doc_->metInPass.clear();
 }
 
 void CRunRecord::EndPrerequisite() {
@@ -238,6 +265,12 @@ void CRunRecord::EndPrerequisite() {
 void CRunRecord::NotApplicable(const os::Text& reason) { doc_->notApplicableReason = reason; }
 
 void CRunRecord::DetectionFound(const os::Text& finding) { doc_->finding = finding; }
+
+void CRunRecord::InstallerNotStarted(InstallerNotStartedReason reason) {
+  if (path_.empty() || !doc_->inPrerequisite) return;
+  doc_->Entry()["installerNotStarted"] = Name(reason);
+  Write();
+}
 
 void CRunRecord::RecordDetection(PrerequisiteState state, const os::Text& reason) {
   if (path_.empty() || !doc_->inPrerequisite) return;
@@ -349,6 +382,7 @@ void CRunRecord::RecordExitCode(std::uint32_t exitCode, const os::Text& meaning)
   doc_->inProduct = false;
   doc_->record["exitCode"] = exitCode;
   doc_->record["exitMeaning"] = Utf8(meaning);
+  doc_->record["xmlFile"] = XmlFileState();
   doc_->record["ended"] = Now();
   Write();
 }
@@ -397,6 +431,7 @@ void RecordedPrerequisite::Installed() { TheRunRecord().RecordStepOutcome(StepOu
 void RecordedPrerequisite::Failed(const os::Text& message) { TheRunRecord().RecordFailure(message); }
 
 void RecordCollectedPrerequisites(const PrerequisiteLists& lists, const MissingPrerequisiteLists& missing) {
+  TheRunRecord().BeginPass();
   for (const auto& prerequisite : lists.m_iniList) {
     const os::Text name = prerequisite->GetInfo().DisplayName;
     bool isMissing = std::any_of(missing.m_iniList.begin(), missing.m_iniList.end(),

@@ -45,9 +45,12 @@ class CRunRecord : public IRunObserver {
   const os::Text& Path() const { return path_; }
 
   // The prerequisite the following calls are about, until EndPrerequisite. Its entry
-  // is made by the first fact recorded; one met again (a later pass over another
-  // list) goes on in the entry it has.
+  // is made by the first fact recorded; one met again (a later pass over the lists)
+  // goes on in the entry it has.
   void BeginPrerequisite(const os::Text& name, PrerequisiteSource source, const os::Text& identifier);
+  // A pass over the lists begins: the n-th prerequisite of one source and identifier
+  // that it meets is the n-th entry of them.
+  void BeginPass();
   void EndPrerequisite();
   // A not-applicable or found report of the detection comes first, from the library.
   // A skip never hides what an earlier pass found.
@@ -76,6 +79,7 @@ class CRunRecord : public IRunObserver {
   void CommandEnded(const CommandReport& report) override { RecordCommand(report); }
   void NotApplicable(const os::Text& reason) override;
   void DetectionFound(const os::Text& finding) override;
+  void InstallerNotStarted(InstallerNotStartedReason reason) override;
 
  private:
   struct Document;

@@ -153,6 +153,17 @@ TEST_F(RunRecord, TellsEachPrerequisiteItsCommandsTheProductAndTheExitCode) {
   EXPECT_EQ(record["product"]["exitCode"], 0);
   EXPECT_EQ(record["exitCode"], 0);
   EXPECT_EQ(record["exitMeaning"], "the run finished");
+  EXPECT_EQ(record["xmlFile"], "parsed");
+  EXPECT_EQ(RunRecordSchemaErrors({m.HostPath(kRecord)}), "");
+}
+
+// Whether setup could use ruvuvara.xml, as data: the parser's refusal ends the run
+// with every xml setting empty.
+TEST_F(RunRecord, SaysWhetherTheXmlFileWasMalformed) {
+  RunSetup(Prerequisite("Runtime") + "<Prerequisite>");
+  json record = Record();
+  ASSERT_TRUE(record.is_object());
+  EXPECT_EQ(record["xmlFile"], "malformed");
   EXPECT_EQ(RunRecordSchemaErrors({m.HostPath(kRecord)}), "");
 }
 
@@ -171,6 +182,50 @@ TEST_F(RunRecord, OfAnInteractiveRunThatNeedsNoDialogHoldsWhatItsFirstLookFound)
   EXPECT_EQ(record["product"]["started"], true);
   EXPECT_EQ(record["product"]["waited"], false);
   EXPECT_EQ(record["product"]["exitCode"], nullptr);
+  EXPECT_EQ(RunRecordSchemaErrors({m.HostPath(kRecord)}), "");
+}
+
+// Two prerequisites of one name (one for each architecture) are two entries; one whose
+// installer was not started says why, as data.
+TEST_F(RunRecord, TellsPrerequisitesOfOneNameApartAndWhyAnInstallerWasNotStarted) {
+  m.WithProgram(L"C:\\Media\\prereq\\Twin.exe", Installer(L"Twin", 0));
+  m.WithProgram(L"C:\\Media\\prereq\\Changed.exe", Installer(L"Changed", 0));
+  m.WithFile(L"C:\\Media\\prereq\\Changed.exe", "not the file that was checked");
+  const std::string german = "<Installers><Installer><LCID>1031</LCID><Path>Twin.exe</Path></Installer></Installers>";
+  const std::string checked = "<Installers><Installer><Path>Changed.exe</Path><Sha256>" + std::string(64, '0') +
+                              "</Sha256></Installer></Installers>";
+  auto withInstallers = [](std::string prerequisite, const std::string& installers) {
+    const std::size_t from = prerequisite.find("<Installers>");
+    const std::string end = "</Installers>";
+    return prerequisite.replace(from, prerequisite.find(end) + end.size() - from, installers);
+  };
+  // Each failure lets the run go on to the next.
+  const std::string goesOn = "<SearchMechanism>DETECTONLYCHECKANDCONTINUE</SearchMechanism>";
+  RunSetup(Prerequisite("Twin", "<OSArch>x64</OSArch>") + Prerequisite("Twin") +
+           withInstallers(Prerequisite("German", goesOn), german) +
+           withInstallers(Prerequisite("Changed", goesOn), checked));
+  json record = Record();
+  ASSERT_TRUE(record.is_object());
+  struct Expected {
+    const char* name;
+    json state, installerNotStarted;
+  } expected[] = {
+      {"Twin", "notApplicable", nullptr},
+      {"Twin", "missing", nullptr},
+      {"German", "missing", "noEntryFits"},
+      {"Changed", "missing", "checksumDiffers"},
+  };
+  ASSERT_EQ(record["prerequisites"].size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const json& entry = record["prerequisites"][i];
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(entry["name"], expected[i].name);
+    EXPECT_EQ(entry["state"], expected[i].state);
+    EXPECT_EQ(entry["installerNotStarted"], expected[i].installerNotStarted);
+  }
+  EXPECT_EQ(record["prerequisites"][1]["outcome"], "installed");
+  EXPECT_EQ(record["prerequisites"][1]["commands"].size(), 1u);
+  EXPECT_EQ(record["prerequisites"][3]["commands"].size(), 0u) << "a changed installer never starts";
   EXPECT_EQ(RunRecordSchemaErrors({m.HostPath(kRecord)}), "");
 }
 

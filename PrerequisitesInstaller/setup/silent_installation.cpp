@@ -44,6 +44,7 @@ void TellUnfinishedStory(const os::Text& name, const os::Text& message) {
 }  // namespace
 
 void CCorvaneSeturUvuvaraApp::InstallPrerequisitesSilently(const os::Text& /*extraArguments*/, bool hiddenOnly) {
+  TheRunRecord().BeginPass();
   if (!hiddenOnly) {
     Log(L"INFO", kOrigin, L"Install prerequisites silently");
     const std::size_t count = m_silentLists.m_iniList.size();

@@ -237,11 +237,10 @@ CodePoints TextCodePoints(const Text& text) {
   return out;
 }
 
-// UTF-8 for pugixml; nullopt when a character is not allowed in XML.
-std::optional<std::string> CheckedUtf8(const CodePoints& text) {
+// Code points as the port's wide text (surrogate pairs where wchar_t is 16 bits wide).
+Text WideText(const CodePoints& text) {
   Text wide;
   for (char32_t c : text) {
-    if (!IsXmlChar(c)) return std::nullopt;
     if (sizeof(wchar_t) == 2 && c >= 0x10000) {
       wide += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
       wide += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
@@ -249,7 +248,13 @@ std::optional<std::string> CheckedUtf8(const CodePoints& text) {
       wide += static_cast<wchar_t>(c);
     }
   }
-  return ToUtf8(wide);
+  return wide;
+}
+
+// UTF-8 for pugixml; nullopt when a character is not allowed in XML.
+std::optional<std::string> CheckedUtf8(const CodePoints& text) {
+  if (!std::all_of(text.begin(), text.end(), IsXmlChar)) return std::nullopt;
+  return ToUtf8(WideText(text));
 }
 
 // ---- Well-formedness that pugixml does not check ---------------------------------------
@@ -648,6 +653,12 @@ class SimXmlDocument : public IXmlDocument {
 };
 
 }  // namespace
+
+std::optional<std::string> XmlFileText(const std::string& bytes) {
+  auto text = DecodeFile(bytes);
+  if (!text) return std::nullopt;
+  return ToUtf8(WideText(*text));
+}
 
 bool Machine::SimXml::Initialize() { return m_.comAvailable; }
 void Machine::SimXml::Uninitialize() {}

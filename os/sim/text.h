@@ -2,6 +2,7 @@
 // case-insensitive comparisons Windows applies to names.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "os/types.h"
@@ -21,5 +22,10 @@ wchar_t FromWindows1252(unsigned char byte);
 // UTF-16 (either byte order) after its byte-order mark, else the ANSI code page. A
 // UTF-8 byte-order mark is no mark there: it reads as three characters of text.
 Text IniFileText(const std::string& bytes);
+// The text (UTF-8) of an xml file's bytes as the simulated machine's parser decodes
+// them, MSXML's way: a byte-order mark decides, else UTF-16 recognised by its first
+// characters, else the declared character set by a name the parser knows (UTF-8 when
+// none is declared). nullopt when the parser refuses the bytes or the name.
+std::optional<std::string> XmlFileText(const std::string& bytes);
 
 }  // namespace os::sim

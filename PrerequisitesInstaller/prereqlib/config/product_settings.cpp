@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::uint32_t kIniValueCapacity = 1024;
-
 bool Is(const wchar_t* key, const wchar_t* name) { return os::Text(key) == name; }
 
 // Paths are relative to the setup directory; no separator is added or removed.

@@ -45,7 +45,7 @@ bool IsOperatingSystemSupported() {
                                             xml_element::kOperatingSystem);
   if (elements.empty()) return true;
 
-  FixedList<CXmlOperatingSystemInfo, 20> list;
+  FixedList<CXmlOperatingSystemInfo, kProductOperatingSystemCapacity> list;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     // Entries beyond the list's capacity are not read.
     CXmlOperatingSystemInfo* entry = list.At(i);

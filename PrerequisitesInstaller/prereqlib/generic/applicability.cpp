@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t kOperatingSystemEntries = 20;
+constexpr std::size_t kOperatingSystemEntries = decltype(CXmlPrerequisiteInfo::SupportedOperatingSystems)::kCapacity;
 
 bool DescribesThisSystem(const CXmlOperatingSystemInfo& entry) {
   return CompareOsVersion(entry.MajorVersion, entry.MinorVersion, entry.BuildNumber, entry.ServicePackMajor,

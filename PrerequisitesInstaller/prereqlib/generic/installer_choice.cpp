@@ -8,6 +8,7 @@
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/path_text.h"
 #include "prereqlib/platform/run_notes.h"
+#include "prereqlib/platform/run_observer.h"
 #include "prereqlib/platform/text_format.h"
 
 namespace {
@@ -46,6 +47,7 @@ const CXmlInstallerInfo* ChooseInstaller(const CXmlPrerequisiteInfo& info) {
     if (info.Option.ShowWarningMessage != L"1") return &entry;
     ShowNotice(info.Option.Message, info.Name, os::kMbOk | os::kMbIconWarning, L"ChooseInstaller");
   }
+  ObserveInstallerNotStarted(InstallerNotStartedReason::NoEntryFits);
   TellRunStory(L"No installer entry of prerequisite " + info.Name +
                                        L" fits this machine (language, architecture, system, warning option): "
                                        L"nothing is installed.");

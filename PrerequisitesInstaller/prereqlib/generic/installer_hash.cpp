@@ -3,6 +3,7 @@
 #include "os/platform.h"
 #include "prereqlib/platform/exceptions.h"
 #include "prereqlib/platform/message_pump.h"
+#include "prereqlib/platform/run_observer.h"
 #include "prereqlib/platform/text_format.h"
 
 namespace {
@@ -46,6 +47,7 @@ std::unique_ptr<os::IHeldFile> VerifyInstallerHash(const CXmlPrerequisiteInfo& i
                                 L" cannot be read to check its SHA-256 checksum, so it was not started." + kQuestion);
   }
   if (HexDigest(*digest) != expected) {
+    ObserveInstallerNotStarted(InstallerNotStartedReason::ChecksumDiffers);
     throw CDescriptiveException(L"The installer " + path + L" of the prerequisite " + info.Name +
                                 L" has been changed since the medium was built: its SHA-256 checksum is " +
                                 HexDigest(*digest) + L", not " + expected + L" as ruvuvara.xml says. It was not started." +

@@ -136,20 +136,38 @@ bool IsMechanism(const os::Text& searchMechanism, const wchar_t* keyword) {
   return UpperCase(searchMechanism) == keyword;
 }
 
+namespace {
+
+// The keywords that name no check of their own take the first one whose data the
+// record holds, and answer missing when it holds none.
+bool CheckFirstGiven(const CXmlPrerequisiteInfo& info) {
+  if (!info.UpgradeCode.empty()) return CheckUpgradeCode(info);
+  if (!info.ProductCodes[0].empty()) return CheckProductCodes(info);
+  if (!info.RegKeys[0].Root.empty()) return CheckRegistryKeys(info);
+  if (!info.FilePath.empty()) return CheckFileVersion(info);
+  return false;
+}
+
+}  // namespace
+
+const std::vector<SearchMechanism>& SearchMechanisms() {
+  static const std::vector<SearchMechanism> kTable = {
+      {mechanism::kUpgradeCodeCheck, CheckUpgradeCode},
+      {mechanism::kProductCodeCheck, CheckProductCodes},
+      {mechanism::kRegistryCheck, CheckRegistryKeys},
+      {mechanism::kFileVersionCheck, CheckFileVersion},
+      {mechanism::kPrivilegeCheck, CheckPrivilege},
+      {mechanism::kDetectOnlyCheck, CheckFirstGiven},
+      {mechanism::kDetectOnlyCheckAndContinue, CheckFirstGiven},
+      {mechanism::kCustomCheck, CheckFirstGiven},
+  };
+  return kTable;
+}
+
 bool DetectBySearchMechanism(const CXmlPrerequisiteInfo& info) {
   const os::Text keyword = UpperCase(info.SearchMechanism);
-  if (keyword == mechanism::kUpgradeCodeCheck) return CheckUpgradeCode(info);
-  if (keyword == mechanism::kProductCodeCheck) return CheckProductCodes(info);
-  if (keyword == mechanism::kRegistryCheck) return CheckRegistryKeys(info);
-  if (keyword == mechanism::kFileVersionCheck) return CheckFileVersion(info);
-  if (keyword == mechanism::kPrivilegeCheck) return CheckPrivilege(info);
-  if (keyword == mechanism::kDetectOnlyCheck || keyword == mechanism::kCustomCheck ||
-      keyword == mechanism::kDetectOnlyCheckAndContinue) {
-    if (!info.UpgradeCode.empty()) return CheckUpgradeCode(info);
-    if (!info.ProductCodes[0].empty()) return CheckProductCodes(info);
-    if (!info.RegKeys[0].Root.empty()) return CheckRegistryKeys(info);
-    if (!info.FilePath.empty()) return CheckFileVersion(info);
-    return false;
+  for (const auto& row : SearchMechanisms()) {
+    if (keyword == row.keyword) return row.check(info);
   }
   Raise(L"No search mechanism is defined for the prerequisite ", info);
 }

@@ -3,6 +3,8 @@
 // CDescriptiveException when the record lacks the data it needs.
 #pragma once
 
+#include <vector>
+
 #include "prereqlib/config/prerequisite_records.h"
 
 // Search mechanism keywords, compared with the whole SearchMechanism text in upper case.
@@ -16,6 +18,15 @@ inline constexpr wchar_t kDetectOnlyCheck[] = L"DETECTONLYCHECK";
 inline constexpr wchar_t kDetectOnlyCheckAndContinue[] = L"DETECTONLYCHECKANDCONTINUE";
 inline constexpr wchar_t kCustomCheck[] = L"CUSTOMCHECK";
 }  // namespace mechanism
+
+// One keyword the dispatcher knows and the check it runs: the one table of keywords
+// for setup, Reqscan and medium-check.
+struct SearchMechanism {
+  const wchar_t* keyword;
+  bool (*check)(const CXmlPrerequisiteInfo& info);
+};
+// Every keyword, in the order the documentation lists them.
+const std::vector<SearchMechanism>& SearchMechanisms();
 
 // Whether a record's SearchMechanism text is `keyword`, compared in upper case as the
 // dispatch compares it.

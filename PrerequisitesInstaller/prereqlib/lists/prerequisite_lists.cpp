@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::uint32_t kSectionCapacity = 32767;
 const os::Text kPrerequisitePath = os::Text(L"//") + xml_element::kRoot + L"//" + xml_element::kPrerequisite;
 
 // A text field of a record and the element name that fills it.
@@ -181,7 +180,7 @@ XmlPrerequisiteList& ListFor(PrerequisiteLists& lists, const Info& record) {
 
 template <typename Append>
 void ReadIniItems(const os::Text& iniPath, Append append) {
-  for (const os::Text& line : os::Ini().GetSection(iniPath, L"Prerequisites", kSectionCapacity)) {
+  for (const os::Text& line : os::Ini().GetSection(iniPath, L"Prerequisites", kPrerequisitesSectionCapacity)) {
     // Only the value counts: everything after the first "=", without any further "=".
     os::Text value;
     std::size_t equals = line.find(L'=');

@@ -5,11 +5,16 @@
 // append: reading twice lists the same prerequisites twice.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "os/xml.h"
 #include "prereqlib/catalogue/prerequisite.h"
+
+// The buffer the [Prerequisites] section of ruvuvara.ini is read into, in characters:
+// the lines that do not fit are not read.
+inline constexpr std::uint32_t kPrerequisitesSectionCapacity = 32767;
 
 using PrerequisiteList = std::vector<std::unique_ptr<CPrerequisite>>;
 using XmlPrerequisiteList = std::vector<std::unique_ptr<CXmlPrerequisite>>;

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr std::uint32_t kMaxPath = 260;
-constexpr std::uint32_t kIniValueCapacity = 1024;
 
 // The native (64-bit) view under WOW64. When the WOW64 question cannot be answered the
 // default view is read: the helpers of this group answer, they never raise.

@@ -10,6 +10,9 @@
 os::Text GetSetupDirectory();  // the executable's folder with a trailing backslash
 bool FileExists(const os::Text& path);  // a file, not a folder
 os::Text GetFileExtension(const os::Text& path);  // ".exe", case kept; empty when none
+// The buffer of an ini value, its terminating null included: a value is read up to
+// 1023 characters and cut there.
+inline constexpr std::uint32_t kIniValueCapacity = 1024;
 // The value of `key` in `section` (at most 1023 characters, "" when absent); raises
 // CDescriptiveException "File not found <path>" when the file does not exist.
 os::Text ReadIniValue(const os::Text& iniFile, const os::Text& section, const os::Text& key);

@@ -49,3 +49,7 @@ void ObserveNotApplicable(const os::Text& reason) {
 void ObserveDetectionFound(const os::Text& finding) {
   if (g_observer) g_observer->DetectionFound(finding);
 }
+
+void ObserveInstallerNotStarted(InstallerNotStartedReason reason) {
+  if (g_observer) g_observer->InstallerNotStarted(reason);
+}

@@ -20,6 +20,11 @@ struct CommandReport {
   std::uint32_t startError = 0;  // the system's error code when it could not start
 };
 
+// Why the installer of the prerequisite being installed was not started.
+// NoEntryFits: no installer entry fits this machine, so nothing is installed;
+// ChecksumDiffers: the installer's SHA-256 checksum is not the one its entry gives.
+enum class InstallerNotStartedReason { NoEntryFits, ChecksumDiffers };
+
 class IRunObserver {
  public:
   virtual ~IRunObserver() = default;
@@ -28,6 +33,7 @@ class IRunObserver {
   virtual void NotApplicable(const os::Text& reason) = 0;
   // What the detection of the prerequisite being detected found, in words.
   virtual void DetectionFound(const os::Text& finding) = 0;
+  virtual void InstallerNotStarted(InstallerNotStartedReason reason) = 0;
 };
 
 // Installs `observer` (nullptr: none); returns the previous one.
@@ -49,3 +55,4 @@ class CommandObservation {
 
 void ObserveNotApplicable(const os::Text& reason);
 void ObserveDetectionFound(const os::Text& finding);
+void ObserveInstallerNotStarted(InstallerNotStartedReason reason);
