@@ -21,19 +21,18 @@ bool BuiltInPrerequisitePresent(CPrerequisite& prerequisite, const os::Text& dis
   return present;
 }
 
-InstallationCheck InstallAndConfirm(const os::Text& displayName, const std::function<void()>& install,
-                                    const std::function<bool()>& isInstalled) {
+void InstallAndConfirm(const os::Text& displayName, const std::function<void()>& install,
+                       const std::function<bool()>& isInstalled) {
   const unsigned restartsBefore = RestartRequestsSoFar();
   install();
-  if (RestartRequestsSoFar() != restartsBefore) return InstallationCheck::RestartPending;
+  if (RestartRequestsSoFar() != restartsBefore) return;
   if (os::System().InstallersHaveNoEffects()) {
     TheRunRecord().RecordStepOutcome(StepOutcome::NotVerified);
-    return InstallationCheck::NotVerified;
+    return;
   }
   if (!isInstalled()) {
     const os::Text message = FillPrintfFields(LoadResourceText(IDS_STILL_NOT_INSTALLED), {displayName});
     TheRunRecord().RecordStepOutcome(StepOutcome::StillMissing, message);
     throw CDescriptiveException(message);
   }
-  return InstallationCheck::Confirmed;
 }

@@ -14,14 +14,10 @@ class CPrerequisite;
 // log says what its detection found (the product code, registry value or file version).
 bool BuiltInPrerequisitePresent(CPrerequisite& prerequisite, const os::Text& displayName);
 
-enum class InstallationCheck {
-  Confirmed,       // the prerequisite is there now
-  RestartPending,  // the step asked for or left a restart: it may appear only after it
-  NotVerified,     // the installers' effects are unknown (a dry run)
-};
-
-// Runs `install`, then checks its result as above. Still missing: raises
+// Runs `install`, then checks its result as above, unless the step asked for or left a
+// restart (the prerequisite may appear only after it) or the installers' effects are
+// unknown (a dry run: the record says "not verified"). Still missing: raises
 // CDescriptiveException with the "still not installed" text naming `displayName`, where
 // the installation's own failures are raised, so that the same failure rules apply.
-InstallationCheck InstallAndConfirm(const os::Text& displayName, const std::function<void()>& install,
-                                    const std::function<bool()>& isInstalled);
+void InstallAndConfirm(const os::Text& displayName, const std::function<void()>& install,
+                       const std::function<bool()>& isInstalled);

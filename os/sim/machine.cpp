@@ -361,17 +361,13 @@ std::filesystem::path Machine::HostPath(const Text& windowsPath) const {
   } else {
     return {};
   }
-  std::filesystem::path root = host;
+  // FullPath has resolved "." and "..": each name maps to its host file.
   std::size_t start = 0;
   while (start <= rest.size()) {
     std::size_t end = rest.find(L'\\', start);
     if (end == Text::npos) end = rest.size();
     Text component = rest.substr(start, end - start);
-    if (component == L"..") {
-      if (host != root) host = host.parent_path();
-    } else if (!component.empty() && component != L".") {
-      host = ResolveComponent(host, ToUtf8(component));
-    }
+    if (!component.empty()) host = ResolveComponent(host, ToUtf8(component));
     start = end + 1;
   }
   return host;

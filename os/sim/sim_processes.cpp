@@ -210,7 +210,7 @@ std::vector<Text> CommandWords(const Text& commandLine) {
 // /package) of a missing file ends with 1619 (ERROR_INSTALL_PACKAGE_OPEN_FAILED),
 // whatever a profile says the program does with the packages it can open.
 bool NamesMissingPackage(const Machine& m, const Text& program, const Text& commandLine) {
-  const Text name = Lower(program.substr(program.find_last_of(L"\\/") == Text::npos ? 0 : program.find_last_of(L"\\/") + 1));
+  const Text name = Lower(FileNameOf(program));
   if (name != L"msiexec.exe" && name != L"msiexec") return false;
   std::vector<Text> words = CommandWords(commandLine);
   for (std::size_t i = 1; i + 1 < words.size(); ++i) {
