@@ -138,17 +138,14 @@ class OpenedProcess : public IRunningProcess {
   bool TerminateJob(std::uint32_t) override { return false; }
 };
 
-class OpenedStartedProcess : public OpenedProcess {
+// A process of this machine's starts, opened by its id: the same process, in none of
+// the caller's jobs.
+class OpenedStartedProcess : public StartedHandle {
  public:
-  explicit OpenedStartedProcess(std::shared_ptr<IRunningProcess> process) : p_(std::move(process)) {}
-  WaitResult Wait(std::uint32_t milliseconds) override { return p_->Wait(milliseconds); }
-  std::optional<std::uint32_t> ExitCode() override { return p_->ExitCode(); }
-  bool Terminate(std::uint32_t exitCode) override { return p_->Terminate(exitCode); }
-  std::uint32_t Id() override { return p_->Id(); }
-  std::uint64_t CreationTime() override { return p_->CreationTime(); }
-
- private:
-  std::shared_ptr<IRunningProcess> p_;
+  using StartedHandle::StartedHandle;
+  bool InJob() override { return false; }
+  WaitResult WaitForJob(std::uint32_t) override { return WaitResult::Failed; }
+  bool TerminateJob(std::uint32_t) override { return false; }
 };
 
 // A process that runs on by itself; it runs on the machine's clock while it is waited for.
