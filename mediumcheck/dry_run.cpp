@@ -147,7 +147,16 @@ int RunSetupProgram(const fs::path& program, const std::vector<std::string>& arg
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
-  std::string machineVariable = profile.string(), journalVariable = journal.string();
+  // The child's environment is made here: between fork and exec a child of a process
+  // with threads may only make calls that take no lock (no setenv, no allocation).
+  std::vector<std::string> variables = {"RUVUVARA_MACHINE=" + profile.string(), "RUVUVARA_JOURNAL=" + journal.string()};
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string entry = *variable;
+    if (entry.rfind("RUVUVARA_MACHINE=", 0) != 0 && entry.rfind("RUVUVARA_JOURNAL=", 0) != 0) variables.push_back(entry);
+  }
+  std::vector<char*> environment;
+  for (auto& v : variables) environment.push_back(v.data());
+  environment.push_back(nullptr);
   pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
@@ -156,9 +165,7 @@ int RunSetupProgram(const fs::path& program, const std::vector<std::string>& arg
       dup2(out, STDOUT_FILENO);
       dup2(out, STDERR_FILENO);
     }
-    setenv("RUVUVARA_MACHINE", machineVariable.c_str(), 1);
-    setenv("RUVUVARA_JOURNAL", journalVariable.c_str(), 1);
-    execv(program.c_str(), args.data());
+    execve(program.c_str(), args.data(), environment.data());
     _exit(127);
   }
   auto deadline = std::chrono::steady_clock::now() + kRunTimeLimit;
