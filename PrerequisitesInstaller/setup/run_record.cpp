@@ -150,6 +150,11 @@ struct CRunRecord::Document {
   // name (one for each architecture) are two entries, each met again by a later pass.
   std::size_t ordinal = 0;
   std::map<std::pair<std::string, std::string>, std::size_t> metInPass;
+  // The entries of each source and identifier, in the order they were made.
+  std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> entriesOf;
+  // Each entry as the record's text shows it, made again only after the entry changed:
+  // a rewrite then costs the length of the record, not a serialisation of all of it.
+  std::vector<std::optional<std::string>> entryTexts;
   std::optional<std::size_t> entry;
   // Reports of the detection under way, for the state that follows them.
   os::Text notApplicableReason, finding;
@@ -157,14 +162,10 @@ struct CRunRecord::Document {
 
   json& Prerequisites() { return record["prerequisites"]; }
 
+  // The current prerequisite's entry, to be changed: its text is made again.
   json& Entry() {
-    if (!entry) {
-      json& list = Prerequisites();
-      std::size_t same = 0;
-      for (std::size_t i = 0; i < list.size() && !entry; ++i) {
-        if (list[i]["source"] == source && list[i]["identifier"] == identifier && same++ == ordinal) entry = i;
-      }
-    }
+    std::vector<std::size_t>& same = entriesOf[{source, identifier}];
+    if (!entry && ordinal < same.size()) entry = same[ordinal];
     if (!entry) {
       Prerequisites().push_back({{"name", name},
                                  {"source", source},
@@ -177,9 +178,14 @@ struct CRunRecord::Document {
                                  {"outcome", nullptr},
                                  {"message", nullptr}});
       entry = Prerequisites().size() - 1;
+      same.push_back(*entry);
+      entryTexts.emplace_back();
     }
+    entryTexts[*entry].reset();
     return Prerequisites()[*entry];
   }
+
+  std::string Text();
 
   // The restart the next facts are about: the last one, or a new one asked by `by`.
   json& Restart(const char* by, const json& prerequisite) {
@@ -203,6 +209,51 @@ struct CRunRecord::Document {
     return restarts.back();
   }
 };
+
+namespace {
+
+constexpr int kIndent = 2;
+constexpr char kPrerequisitesPlace[] = "\"prerequisites\": []";
+
+std::string Dumped(const json& value) { return value.dump(kIndent, ' ', false, json::error_handler_t::replace); }
+
+// `text` with every line indented by `width` more.
+std::string Indented(const std::string& text, std::size_t width) {
+  const std::string margin(width, ' ');
+  std::string indented = margin;
+  for (char c : text) {
+    indented += c;
+    if (c == '\n') indented += margin;
+  }
+  return indented;
+}
+
+}  // namespace
+
+// The document as json::dump writes it, indented by two, and a line break, with the
+// prerequisites' list put together from the entries' texts (a text never holds a line
+// break of its own, and a key's quotes are never escaped, so the list's place is found
+// unambiguously).
+std::string CRunRecord::Document::Text() {
+  json list = std::move(Prerequisites());
+  Prerequisites() = json::array();
+  const std::string others = Dumped(record);
+  Prerequisites() = std::move(list);
+  const json& entries = Prerequisites();
+  const std::size_t place = others.find(kPrerequisitesPlace);
+  if (place == std::string::npos || entries.empty()) return others + "\n";
+  std::size_t size = others.size() + 16;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!entryTexts[i]) entryTexts[i] = Indented(Dumped(entries[i]), 2 * kIndent);
+    size += entryTexts[i]->size() + 2;
+  }
+  std::string text;
+  text.reserve(size);
+  text.append(others, 0, place).append("\"prerequisites\": [\n");
+  for (std::size_t i = 0; i < entries.size(); ++i) text.append(*entryTexts[i]).append(i + 1 < entries.size() ? ",\n" : "\n");
+  text.append(kIndent, ' ').append("]");
+  return text.append(others, place + std::size(kPrerequisitesPlace) - 1).append("\n");
+}
 
 CRunRecord::CRunRecord() : doc_(std::make_unique<Document>()) {}
 CRunRecord::~CRunRecord() = default;
@@ -389,13 +440,14 @@ void CRunRecord::RecordExitCode(std::uint32_t exitCode, const os::Text& meaning)
 
 void CRunRecord::Write() {
   doc_->record["updated"] = Now();
-  std::string text = doc_->record.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  const std::string text = doc_->Text();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   // The whole document goes to a file of its own, which then replaces the record in
   // one rename: a reader sees the old document or the new one, never a part.
   os::Text temporary = path_ + kTemporarySuffix;
   {
     auto file = os::Files().CreateShared(temporary);
-    if (!file || !file->Append(std::vector<std::uint8_t>(text.begin(), text.end()))) return;
+    if (!file || !file->Append(std::vector<std::uint8_t>(bytes, bytes + text.size()))) return;
   }
   os::Files().MoveFile(temporary, path_, true);
 }
