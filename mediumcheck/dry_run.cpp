@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "config_findings.h"
+#include "folder_index.h"
 #include "medium_text.h"
 #include "run_reader.h"
 
@@ -297,6 +298,7 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
     }
     // Files on the medium that a command names: a program that could not start, or a
     // quoted path handed to msiexec, wusa or cmd.
+    const FolderIndex mirrored(mirror);
     for (auto& command : run.commands) {
       for (const auto& path : MediumPathsIn(command.commandLine, kMediumFolder)) {
         // Found as the simulated machine finds it: each part ignoring case. A program
@@ -304,7 +306,7 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
         const std::string quotedProgram = Lowered("\"" + std::string(kMediumFolder) + path);
         const bool folderAsProgram = (path.back() == '\\' || path.back() == '/') &&
                                      Lowered(command.commandLine).rfind(quotedProgram, 0) == 0;
-        if (folderAsProgram || PathIgnoringCase(mirror, path).empty()) command.missing.push_back(path);
+        if (folderAsProgram || mirrored.Find(path).empty()) command.missing.push_back(path);
       }
       // msiexec and its kind start even when their package is absent, and then fail.
       if (command.missing.empty() || command.outcome < 0 ||
