@@ -2,6 +2,7 @@
 // mistake of each kind, with the user's own machine profile, and writing checksums. The
 // JSON report is read for the key facts; the other formats for their landmarks.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -313,7 +314,7 @@ TEST(MediumCheck, ReportsComeAsTextMarkdownOrAFileAndBadUseEndsWithTwo) {
   fs::remove_all(dir);
 }
 
-// The runs go side by side (two at least, even under `taskset -c 0`); the report keeps
+// The runs go side by side (two at least, even on one core); the report keeps
 // the machines' order, the progress counts every run once, and a machine whose run cannot
 // be made leaves the others to finish.
 TEST(MediumCheck, RunsSideBySideKeepTheMachinesOrderAndCountEachRunOnce) {
@@ -329,7 +330,12 @@ TEST(MediumCheck, RunsSideBySideKeepTheMachinesOrderAndCountEachRunOnce) {
   }
   ids.insert(ids.end(), {"share", "office-pc"});
   titles.insert(titles.end(), {"share", "Office PC"});
-  for (const std::string& prefix : {std::string(), std::string("taskset -c 0 ")}) {
+  // One core this process may run on.
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  int core = 0;
+  while (!CPU_ISSET(core, &allowed)) ++core;
+  for (const std::string& prefix : {std::string(), "taskset -c " + std::to_string(core) + " "}) {
     SCOPED_TRACE(prefix.empty() ? "all cores" : prefix);
     const fs::path out = dir / "report.json";
     CheckRun run = Check("'" RUVUVARA_SAMPLE_MEDIUM "' --format json --output '" + out.string() + "' --machine '" +
