@@ -344,10 +344,17 @@ void CRunRecord::RecordStepOutcome(StepOutcome outcome, const os::Text& message)
   if (path_.empty() || !doc_->inPrerequisite) return;
   json& entry = doc_->Entry();
   json name = Name(outcome);
-  if (Strength(name) >= Strength(entry["outcome"])) entry["outcome"] = name;
-  if (!message.empty()) entry["message"] = Utf8(message);
+  // An outcome that changes nothing (installed after not verified) is not written again.
+  bool changed = outcome == StepOutcome::RestartNeeded;
+  auto set = [&](const char* member, json value) {
+    if (entry[member] == value) return;
+    entry[member] = std::move(value);
+    changed = true;
+  };
+  if (Strength(name) >= Strength(entry["outcome"])) set("outcome", name);
+  if (!message.empty()) set("message", Utf8(message));
   if (outcome == StepOutcome::RestartNeeded) doc_->CurrentRestart();
-  Write();
+  if (changed) Write();
 }
 
 void CRunRecord::RecordFailure(const os::Text& message) {

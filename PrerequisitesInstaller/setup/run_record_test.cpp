@@ -246,6 +246,28 @@ TEST_F(RunRecord, TellsPrerequisitesOfOneNameApartAndWhyAnInstallerWasNotStarted
   EXPECT_EQ(LayoutProblem(m), "");
 }
 
+// A dry run (installers without effects) records each installation as not verified,
+// which the step's end as installed does not weaken: that end changes nothing, and the
+// record is not written again for it. Each further prerequisite costs its detection,
+// its command and its outcome.
+TEST_F(RunRecord, IsRewrittenOnlyForAStepThatChangesIt) {
+  auto rewritesFor = [](int prerequisites) {
+    TestMachine dry;
+    PrepareMedium(dry);
+    dry.installersHaveNoEffects = true;
+    std::string list;
+    for (int i = 0; i < prerequisites; ++i) {
+      const std::string name = "P" + std::to_string(i);
+      dry.WithProgram(L"C:\\Media\\prereq\\" + os::sim::FromUtf8(name) + L".exe", Exiting(0));
+      list += Prerequisite(name);
+    }
+    RunSilentSetup(dry, list);
+    EXPECT_EQ(RecordOf(dry)["prerequisites"].back()["outcome"], "notVerified");
+    return JournalEvents(dry, "fileMove").size();
+  };
+  EXPECT_EQ(rewritesFor(3) - rewritesFor(2), 3u);
+}
+
 TEST_F(RunRecord, TellsWhoAskedForARestartAndWhetherItStarted) {
   struct Case {
     const char* what;
