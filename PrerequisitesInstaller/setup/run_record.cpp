@@ -185,7 +185,7 @@ struct CRunRecord::Document {
     return Prerequisites()[*entry];
   }
 
-  std::string Text();
+  std::vector<std::uint8_t> Bytes();
 
   // The restart the next facts are about: the last one, or a new one asked by `by`.
   json& Restart(const char* by, const json& prerequisite) {
@@ -234,25 +234,39 @@ std::string Indented(const std::string& text, std::size_t width) {
 // prerequisites' list put together from the entries' texts (a text never holds a line
 // break of its own, and a key's quotes are never escaped, so the list's place is found
 // unambiguously).
-std::string CRunRecord::Document::Text() {
+std::vector<std::uint8_t> CRunRecord::Document::Bytes() {
   json list = std::move(Prerequisites());
   Prerequisites() = json::array();
   const std::string others = Dumped(record);
   Prerequisites() = std::move(list);
   const json& entries = Prerequisites();
-  const std::size_t place = others.find(kPrerequisitesPlace);
-  if (place == std::string::npos || entries.empty()) return others + "\n";
+  std::size_t place = others.find(kPrerequisitesPlace);
+  if (entries.empty()) place = std::string::npos;
   std::size_t size = others.size() + 16;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (std::size_t i = 0; i < entries.size() && place != std::string::npos; ++i) {
     if (!entryTexts[i]) entryTexts[i] = Indented(Dumped(entries[i]), 2 * kIndent);
     size += entryTexts[i]->size() + 2;
   }
-  std::string text;
-  text.reserve(size);
-  text.append(others, 0, place).append("\"prerequisites\": [\n");
-  for (std::size_t i = 0; i < entries.size(); ++i) text.append(*entryTexts[i]).append(i + 1 < entries.size() ? ",\n" : "\n");
-  text.append(kIndent, ' ').append("]");
-  return text.append(others, place + std::size(kPrerequisitesPlace) - 1).append("\n");
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(size);
+  auto append = [&](const std::string& text, std::size_t from = 0, std::size_t to = std::string::npos) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+    bytes.insert(bytes.end(), data + from, data + std::min(to, text.size()));
+  };
+  if (place == std::string::npos) {
+    append(others);
+  } else {
+    append(others, 0, place);
+    append("\"prerequisites\": [\n");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      append(*entryTexts[i]);
+      append(i + 1 < entries.size() ? ",\n" : "\n");
+    }
+    append(std::string(kIndent, ' ') + "]");
+    append(others, place + std::size(kPrerequisitesPlace) - 1);
+  }
+  append("\n");
+  return bytes;
 }
 
 CRunRecord::CRunRecord() : doc_(std::make_unique<Document>()) {}
@@ -447,14 +461,13 @@ void CRunRecord::RecordExitCode(std::uint32_t exitCode, const os::Text& meaning)
 
 void CRunRecord::Write() {
   doc_->record["updated"] = Now();
-  const std::string text = doc_->Text();
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::vector<std::uint8_t> bytes = doc_->Bytes();
   // The whole document goes to a file of its own, which then replaces the record in
   // one rename: a reader sees the old document or the new one, never a part.
   os::Text temporary = path_ + kTemporarySuffix;
   {
     auto file = os::Files().CreateShared(temporary);
-    if (!file || !file->Append(std::vector<std::uint8_t>(bytes, bytes + text.size()))) return;
+    if (!file || !file->Append(bytes)) return;
   }
   os::Files().MoveFile(temporary, path_, true);
 }
