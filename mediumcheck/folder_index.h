@@ -1,7 +1,8 @@
 // The files and folders under a folder, found by their Windows paths as the simulated
-// machine finds them (each part ignoring case), like PathIgnoringCase (config_findings.h)
-// but read once for many look-ups: a dry run asks for every medium path of every
-// command, and a walk of the folder for each would cost the folder's size each time.
+// machine finds them (each part ignoring case), as PathIgnoringCase (config_findings.h)
+// finds them but read once for many look-ups: a dry run asks for every medium path of
+// every command, and a walk of the folder for each would cost the folder's size each
+// time.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +12,8 @@
 class FolderIndex {
  public:
   // Reads the tree under `root`; linked folders are followed, except a link back to a
-  // folder it lies in (where the walk would go round for ever, the index ends).
+  // folder it lies in (where the walk would go round for ever, the index ends, and a
+  // path it then lacks is walked for).
   explicit FolderIndex(const std::filesystem::path& root);
   // The host path of `windowsPath` (relative to the root, "\" or "/" between parts, ".."
   // going up but never above the root); empty when a part is missing. Of two names
@@ -21,5 +23,6 @@ class FolderIndex {
 
  private:
   std::filesystem::path root_;
+  bool whole_ = true;  // no link back to a folder of the tree was left
   std::map<std::string, std::filesystem::path> paths_;  // lowered parts joined by "\"
 };

@@ -19,7 +19,6 @@ TEST(FolderIndex, FindsEachPathAsTheWalkIgnoringCaseFindsIt) {
   std::ofstream(root / "Prereqs" / "Net" / "NDP48.exe") << "x";
   std::ofstream(root / "Setup.msi") << "x";
   fs::create_directory_symlink(root / "Prereqs", root / "linked");
-  fs::create_directory_symlink("..", root / "Prereqs" / "up");  // a loop of links
   struct Case {
     const char* path;
     fs::path found;  // empty: missing
@@ -38,15 +37,23 @@ TEST(FolderIndex, FindsEachPathAsTheWalkIgnoringCaseFindsIt) {
       {"Prereqs\\Net\\", root / "Prereqs" / "Net"},
       {"", root},
       {"NDP48.exe", {}},
-      {"Prereqs\\up\\Setup.msi", {}},
+      {"Prereqs\\up\\Setup.msi", root / "Prereqs" / "up" / "Setup.msi"},  // round the loop
+      {"Prereqs\\up\\Prereqs\\up\\linked\\Net", root / "Prereqs" / "up" / "Prereqs" / "up" / "linked" / "Net"},
   };
-  const FolderIndex index(root);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(index.Find(c.path), c.found);
-    // The walk goes round a loop of links as often as the path says; the index not.
-    if (std::string(c.path).find("up") == std::string::npos) EXPECT_EQ(index.Find(c.path), PathIgnoringCase(root, c.path));
+  // First a tree without a loop of links (read whole), then with one (a path the index
+  // lacks is walked for).
+  for (bool looped : {false, true}) {
+    SCOPED_TRACE(looped ? "with a loop of links" : "without a loop");
+    if (looped) fs::create_directory_symlink("..", root / "Prereqs" / "up");
+    const FolderIndex index(root);
+    for (const auto& c : cases) {
+      if (!looped && std::string(c.path).find("up") != std::string::npos) continue;
+      SCOPED_TRACE(c.path);
+      EXPECT_EQ(index.Find(c.path), c.found);
+      EXPECT_EQ(index.Find(c.path), PathIgnoringCase(root, c.path));
+    }
   }
+  fs::remove(root / "Prereqs" / "up");
   // Two folders whose names differ only in case: the one the folder lists first is
   // taken, whichever that is.
   fs::create_directories(root / "Case");

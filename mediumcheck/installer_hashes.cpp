@@ -14,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include "config_findings.h"
+#include "folder_index.h"
 #include "medium_text.h"
 #include "xml_bytes.h"
 #include "xml_fields.h"
@@ -163,6 +164,7 @@ std::vector<std::string> WriteInstallerHashes(const fs::path& medium) {
   std::vector<std::string> lines;
   std::vector<Edit> edits;
   std::vector<std::pair<std::size_t, std::string>> written;  // entry, digest
+  const FolderIndex index(medium);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& value = values[i];
     const std::string path = ChildText(value.installer, "Path");
@@ -176,7 +178,7 @@ std::vector<std::string> WriteInstallerHashes(const fs::path& medium) {
     // Where setup looks: beside itself, then the prerequisites and the common folder.
     fs::path host;
     for (const std::string& folder : {std::string(), prerequisites, common}) {
-      host = PathIgnoringCase(medium, folder + path);
+      host = index.Find(folder + path);
       std::error_code ec;
       if (!host.empty() && fs::is_regular_file(host, ec)) break;
       host.clear();
