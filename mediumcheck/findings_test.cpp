@@ -80,7 +80,7 @@ std::string ManyRegKeys(int count) {
 }
 
 // A run on one machine that was made and ended with `exitCode`.
-MachineRun Run(const std::string& id, std::int64_t exitCode, std::vector<PrerequisiteOutcome> prerequisites = {},
+MachineRun RunThatEnded(const std::string& id, std::int64_t exitCode, std::vector<PrerequisiteOutcome> prerequisites = {},
                std::vector<StartedCommand> commands = {}) {
   MachineRun run;
   run.id = id;
@@ -201,17 +201,17 @@ std::vector<Row> Rows() {
        "ruvuvara.xml:3", "shorten the path"},
       // From the dry runs
       {"missing-installer", Severity::Error, "", "", "prereqs\\r.msi:0", "put the file at prereqs\\r.msi",
-       Source::Runs, {Run("7-sp1-x86", 0, {}, {lacking})}},
+       Source::Runs, {RunThatEnded("7-sp1-x86", 0, {}, {lacking})}},
       {"changed-installer", Severity::Error, "", "", "ruvuvara.xml:0", "--write-hashes", Source::Runs,
-       {Run("7-sp1-x86", 0, {Outcome(PrerequisiteState::Refused, "The installer was changed.")})}},
+       {RunThatEnded("7-sp1-x86", 0, {Outcome(PrerequisiteState::Refused, "The installer was changed.")})}},
       {"no-installer-fits", Severity::Error, "", "", "ruvuvara.xml:0", "add an installer entry", Source::Runs,
-       {Run("7-sp1-x64", 0, {Outcome(PrerequisiteState::NothingInstalls)}), Run("7-sp1-x86", 0)}},
+       {RunThatEnded("7-sp1-x64", 0, {Outcome(PrerequisiteState::NothingInstalls)}), RunThatEnded("7-sp1-x86", 0)}},
       {"prerequisite-fails", Severity::Warning, "", "", ":0", "see the prerequisite's detail", Source::Runs,
-       {Run("7-sp1-x86", 0, {Outcome(PrerequisiteState::Fails, "Unable to install R.")})}},
+       {RunThatEnded("7-sp1-x86", 0, {Outcome(PrerequisiteState::Fails, "Unable to install R.")})}},
       {"run-fails", Severity::Error, "", "", ":0", "mend what the log line names", Source::Runs,
-       {Run("7-sp1-x86", 1603, {Outcome(PrerequisiteState::Fails, "Unable to install R.")})}},
+       {RunThatEnded("7-sp1-x86", 1603, {Outcome(PrerequisiteState::Fails, "Unable to install R.")})}},
       {"no-machine-accepted", Severity::Error, "", "", ":0", "SupportedOperatingSystems", Source::Runs,
-       {Run("xp-sp3-x86", 1633), Run("7-sp1-x86", 1633)}},
+       {RunThatEnded("xp-sp3-x86", 1633), RunThatEnded("7-sp1-x86", 1633)}},
   };
 }
 
@@ -219,11 +219,12 @@ std::string Key(Severity severity, const std::string& code, const std::string& a
   return std::string(severity == Severity::Error ? "error " : "warning ") + code + " " + at;
 }
 
-// The findings of the row's medium, as the check finds them.
-std::vector<Finding> FindingsOf(const Row& row) {
+// The findings of the row's medium, as the check finds them, with its files named
+// `stem`.ini and `stem`.xml.
+std::vector<Finding> FindingsOf(const Row& row, const std::string& stem) {
   std::map<std::string, std::string> files;
-  if (!row.ini.empty()) files["ruvuvara.ini"] = row.ini;
-  if (!row.xml.empty()) files["ruvuvara.xml"] = row.xml;
+  if (!row.ini.empty()) files[stem + ".ini"] = row.ini;
+  if (!row.xml.empty()) files[stem + ".xml"] = row.xml;
   InlineMedium medium(files);
   if (row.source == Source::Runs) return FindingsOfRuns(row.runs, MediumFolders(medium.Folder()), medium.Folder());
   std::vector<Finding> findings = FindConfigurationProblems(medium.Folder());
@@ -233,9 +234,9 @@ std::vector<Finding> FindingsOf(const Row& row) {
 }
 
 // The row's medium has exactly the row's finding, whose fix holds the row's text.
-void ExpectOnlyItsFinding(const Row& row) {
+void ExpectOnlyItsFinding(const Row& row, const std::string& stem = "ruvuvara") {
   SCOPED_TRACE(Key(row.severity, row.code, row.at));
-  const std::vector<Finding> findings = FindingsOf(row);
+  const std::vector<Finding> findings = FindingsOf(row, stem);
   std::vector<std::string> keys;
   for (const auto& f : findings) keys.push_back(Key(f.severity, f.code, f.file + ":" + std::to_string(f.line)));
   EXPECT_EQ(keys, std::vector<std::string>{Key(row.severity, row.code, row.at)});
@@ -289,6 +290,23 @@ TEST(Findings, EveryCodeOfTheCatalogueHasARowForEachSeverityItAllows) {
       });
       EXPECT_TRUE(hasRow) << kind.code << " has no row of severity " << (severity == Severity::Error ? "error" : "warning");
     }
+  }
+}
+
+// Setup reads Setup.ini and Setup.xml when the medium has no ruvuvara.ini or
+// ruvuvara.xml, and finds each name in any case: a finding names the file the medium has.
+TEST(Findings, EachFindingNamesTheFileAsTheMediumNamesIt) {
+  const std::vector<MachineRun> changed = {RunThatEnded("7-sp1-x86", 0, {Outcome(PrerequisiteState::Refused)})};
+  const std::vector<MachineRun> noFit = {RunThatEnded("7-sp1-x86", 0, {Outcome(PrerequisiteState::NothingInstalls)})};
+  const std::string xml = Prerequisite("");
+  for (const std::string stem : {"Setup", "RUVUVARA"}) {
+    const Row rows[] = {
+        {"unknown-identifier", Severity::Error, "[Prerequisites]\n1=msxm6\n", "", stem + ".ini:2", "\"msxml6\""},
+        {"unknown-osarch", Severity::Warning, "", Prerequisite("    <OSArch>X64</OSArch>\n"), stem + ".xml:5", "\"x64\""},
+        {"changed-installer", Severity::Error, "", xml, stem + ".xml:0", "--write-hashes", Source::Runs, changed},
+        {"no-installer-fits", Severity::Error, "", xml, stem + ".xml:0", "add an installer entry", Source::Runs, noFit},
+    };
+    for (const auto& row : rows) ExpectOnlyItsFinding(row, stem);
   }
 }
 
