@@ -26,8 +26,8 @@ enum class Source { Files, Runs };
 struct Row {
   std::string code;
   Severity severity;
-  std::string ini;  // "" for no ruvuvara.ini
-  std::string xml;  // "" for no ruvuvara.xml
+  std::string ini;  // "" for no ini file (ruvuvara.ini unless named otherwise)
+  std::string xml;  // "" for no xml file
   std::string at;   // "file:line" of the finding ("" and 0 where it has none)
   std::string fix;  // a text its fix holds
   Source source = Source::Files;
