@@ -184,7 +184,8 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
 // ---- ruvuvara.xml ----
 
 int ColumnAt(const std::string& text, std::ptrdiff_t offset) {
-  std::size_t lineStart = offset > 0 ? text.rfind('\n', static_cast<std::size_t>(offset - 1)) : std::string::npos;
+  std::size_t lineStart =
+      offset > 0 ? text.find_last_of("\r\n", static_cast<std::size_t>(offset - 1)) : std::string::npos;
   return static_cast<int>(offset - (lineStart == std::string::npos ? 0 : static_cast<std::ptrdiff_t>(lineStart) + 1)) + 1;
 }
 
@@ -564,13 +565,15 @@ void CompareForms(const IniFile& ini, const pugi::xml_document& doc, const std::
     std::string fromIni = iniValue == ini.product.end() ? "" : iniValue->second.value;
     std::string fromXml = xmlValue ? xmlValue->first : "";
     if (fromIni == fromXml) continue;
-    int line = xmlValue ? xmlValue->second : 0;
+    // At the xml setting; when the xml file lacks it, at the ini line that sets it.
+    const std::string& file = xmlValue ? names.xml : names.ini;
+    int line = xmlValue ? xmlValue->second : iniValue->second.line;
     std::string message = std::string(setting.name) + " is " + Quoted(fromIni) + " in " + names.ini + " and " +
                           (xmlValue ? Quoted(fromXml) : std::string("absent")) + " in " + names.xml + ": " +
                           setting.whoWins;
     bool productLost = std::string(setting.name) == "InstallationPath" && fromXml.empty();
     if (productLost) message += "; with no xml value no product is installed at all";
-    findings.push_back({productLost ? Severity::Error : Severity::Warning, "ini-xml-disagree", names.xml, line,
+    findings.push_back({productLost ? Severity::Error : Severity::Warning, "ini-xml-disagree", file, line,
                         "Product/" + std::string(setting.name), message,
                         "write the same value in both files (or remove the setting from the ini file)"});
   }

@@ -3,30 +3,16 @@
 #include "config_findings.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <map>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "inline_medium.h"
 #include "os/sim/text.h"
 #include "prereqlib/generic/search_mechanisms.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// A medium holding `files` (name to content) in a fresh folder.
-fs::path Medium(const std::map<std::string, std::string>& files) {
-  static int count = 0;
-  fs::path dir = fs::temp_directory_path() /
-                 ("config-findings-test-" + std::to_string(getpid()) + "-" + std::to_string(++count));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  for (const auto& [name, content] : files) std::ofstream(dir / name, std::ios::binary) << content;
-  return dir;
-}
 
 struct Case {
   const char* name;
@@ -51,11 +37,10 @@ void RunCases(const std::vector<Case>& cases, const std::vector<std::string>& co
               const std::string& file = "ruvuvara.xml") {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::path medium = Medium({{file, c.xml}});
+    InlineMedium medium({{file, c.xml}});
     std::string fix;
-    EXPECT_EQ(Keys(FindConfigurationProblems(medium), codes, fix), c.expected);
+    EXPECT_EQ(Keys(FindConfigurationProblems(medium.Folder()), codes, fix), c.expected);
     EXPECT_NE(fix.find(c.fix), std::string::npos) << fix;
-    fs::remove_all(medium);
   }
 }
 
@@ -218,11 +203,11 @@ TEST(ConfigFindings, EveryKeywordTheDispatcherKnowsIsKnownHere) {
   for (const auto& row : SearchMechanisms()) {
     const std::string keyword = os::sim::ToUtf8(row.keyword);
     SCOPED_TRACE(keyword);
-    fs::path medium = Medium({{"ruvuvara.xml", "<Prerequisites><Prerequisite><Name>R</Name><SearchMechanism>" +
-                                                   keyword + "</SearchMechanism></Prerequisite></Prerequisites>"}});
+    InlineMedium medium({{"ruvuvara.xml", "<Prerequisites><Prerequisite><Name>R</Name><SearchMechanism>" + keyword +
+                                              "</SearchMechanism></Prerequisite></Prerequisites>"}});
     std::string fix;
-    EXPECT_EQ(Keys(FindConfigurationProblems(medium), {"unknown-search-mechanism"}, fix), std::vector<std::string>{});
-    fs::remove_all(medium);
+    EXPECT_EQ(Keys(FindConfigurationProblems(medium.Folder()), {"unknown-search-mechanism"}, fix),
+              std::vector<std::string>{});
   }
 }
 

@@ -74,14 +74,17 @@ std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const I
       if (o.state == PrerequisiteState::Fails && EndsWell(run.exitCode)) failing.Add(o.name, run.id);
     }
   }
+  // Checksums and installer entries are the xml file's, by the name the medium gives it.
+  const std::filesystem::path xmlFile = ConfigurationFile(medium, "xml");
+  const std::string xmlName = xmlFile.empty() ? "ruvuvara.xml" : xmlFile.filename().string();
   for (const auto& name : refused.keys) {
-    findings.push_back({Severity::Error, "changed-installer", "ruvuvara.xml", 0, name,
+    findings.push_back({Severity::Error, "changed-installer", xmlName, 0, name,
                         "the installer of " + name + " does not match its Sha256 element: setup refuses to start it "
                         "on " + Joined(refused.texts.at(name)),
                         "put the right file on the medium, or run medium-check --write-hashes if the file is right"});
   }
   for (const auto& name : uninstallable.keys) {
-    findings.push_back({Severity::Error, "no-installer-fits", "ruvuvara.xml", 0, name,
+    findings.push_back({Severity::Error, "no-installer-fits", xmlName, 0, name,
                         name + " is missing on " + Joined(uninstallable.texts.at(name)) +
                             " and none of its installer entries fits there (language, architecture, system, warning "
                             "option): nothing installs it, and the product is installed without it",
