@@ -26,6 +26,7 @@
 #include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/registry_values.h"
 #include "prereqlib/platform/text_format.h"
+#include "run_record_commands.h"
 #include "instance_counter.h"
 #include "shutdown_stand_in.h"
 #include "silent_run_packages.h"
@@ -785,27 +786,17 @@ std::vector<std::string> ExpectedLines(const Text& file) {
 }
 
 // What the run record says the run did, in the lines of the expectation files: the
-// prerequisites found missing, every command by its start (the run's own commands, the
-// prerequisites', the product's), the resume entry and the exit. `place` gives a
-// command line as it reads on the machine of the expectation.
+// prerequisites found missing, every command as they started, the resume entry and the
+// exit. `place` gives a command line as it reads on the machine of the expectation.
 std::vector<std::string> WhatTheRunDid(const nlohmann::json& record,
                                        const std::function<std::string(const std::string&)>& place) {
   std::vector<std::string> lines;
-  std::vector<std::pair<std::string, std::string>> commands;  // start, command line
-  auto add = [&](const nlohmann::json& list) {
-    if (!list.is_array()) return;
-    for (const auto& c : list) commands.emplace_back(c.value("start", ""), c.value("commandLine", ""));
-  };
-  add(record.value("commands", nlohmann::json()));
   for (const auto& p : record.value("prerequisites", nlohmann::json::array())) {
     if (p.value("state", "") == "missing") lines.push_back("missing: " + p.value("name", ""));
-    add(p.value("commands", nlohmann::json()));
   }
-  const nlohmann::json product = record.value("product", nlohmann::json());
-  if (product.is_object()) add(product.value("commands", nlohmann::json()));
-  std::stable_sort(commands.begin(), commands.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [start, command] : commands) lines.push_back("runs: " + place(command));
+  for (const RecordedCommand& c : CommandsAsTheyStarted(record)) {
+    lines.push_back("runs: " + place(c.command->value("commandLine", "")));
+  }
   for (const auto& restart : record.value("restarts", nlohmann::json::array())) {
     if (restart.value("resumeCommand", nlohmann::json()).is_string()) {
       lines.push_back("resume: " + place(restart["resumeCommand"].get<std::string>()));
