@@ -864,15 +864,12 @@ TEST_F(SilentRunOnWindows, EachMediumRunsWhatTheDryRunOnWindows7x64Shows) {
     for (const Text& code : c.productCodes) Uninstall(code);
     forgetResume();
     DeleteFolderTree(medium_);
-    CopyTree(c.folder, medium_);
+    ASSERT_NO_FATAL_FAILURE(CopyTree(c.folder, medium_));
     ASSERT_TRUE(os::Files().CopyFile(RUVUVARA_SETUP_PROGRAM, medium_ + L"\\Setup.exe", false));
-    std::optional<ShutdownStandIn> shutdown;
+    // The Run key exists, as on Windows; the system's restart command only records.
+    os::Registry().CreateKey(os::Hive::CurrentUser, kRun, os::RegView::Default);
     const Text shutdownRecord = medium_ + L"\\shutdown.record";
-    if (c.restarts) {
-      // The system's restart command records instead; the Run key exists, as on Windows.
-      os::Registry().CreateKey(os::Hive::CurrentUser, kRun, os::RegView::Default);
-      shutdown.emplace(kFixtures, medium_, shutdownRecord);
-    }
+    std::optional<ShutdownStandIn> shutdown(std::in_place, kFixtures, medium_, shutdownRecord);
 
     RunSilently(L"Setup.exe");
     shutdown.reset();
