@@ -46,6 +46,35 @@ void AddSystemFile(json& files, const std::string& windows, bool is64Bit, const 
   if (is64Bit) files[windows + "\\SysWOW64\\" + name] = file;
 }
 
+// The version the system really is: its release, with the build and service pack a
+// record of its own names (Server 2008 R2 SP1). A record that gives the major version is
+// what setup is told on a newer system (AsSetupSeesIt), not what the system is.
+os::OsVersion RealVersion(const json& windows) {
+  if (windows.is_string()) return os::sim::WindowsRelease(windows.get<std::string>());
+  os::OsVersion real = os::sim::WindowsRelease(windows.value("release", std::string()));
+  if (windows.contains("major")) return real;
+  real.build = windows.value("build", real.build);
+  real.servicePackMajor = windows.value("servicePackMajor", real.servicePackMajor);
+  return real;
+}
+
+// HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion as Windows keeps it: the version as
+// text (Windows 10 and later keep "6.3" there for older programs and give the real
+// numbers as DWORDs), the build, and the service pack's name when there is one.
+json CurrentVersionValues(const os::OsVersion& real) {
+  const std::string build = std::to_string(real.build);
+  json values = {{"CurrentBuild", build}, {"CurrentBuildNumber", build}};
+  if (real.major >= 10) {
+    values["CurrentVersion"] = "6.3";
+    values["CurrentMajorVersionNumber"] = real.major;
+    values["CurrentMinorVersionNumber"] = real.minor;
+  } else {
+    values["CurrentVersion"] = std::to_string(real.major) + "." + std::to_string(real.minor);
+  }
+  if (real.servicePackMajor > 0) values["CSDVersion"] = "Service Pack " + std::to_string(real.servicePackMajor);
+  return values;
+}
+
 // The release record setup is given: Setup.exe's manifest names no system newer than
 // Windows 7, so Windows 8.1 and later tell it 6.2.9200, as Windows 8 does.
 json AsSetupSeesIt(const std::string& release) {
@@ -78,6 +107,8 @@ MachineProfile Fresh(const FreshSystem& system) {
   AddSystemFile(files, windows, is64Bit, "msi.dll", shipped.msi);
   if (shipped.imagingComponent) AddSystemFile(files, windows, is64Bit, "WindowsCodecs.dll", "");
   AddValues(registry, is64Bit, "HKLM\\SOFTWARE\\Microsoft\\DataAccess", {{"FullInstallVer", shipped.dataAccess}});
+  AddValues(registry, is64Bit, "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+            CurrentVersionValues(RealVersion(system.windows)));
   for (const auto& [key, values] : shipped.frameworks) {
     AddValues(registry, is64Bit, "HKLM\\SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\" + key, values);
   }

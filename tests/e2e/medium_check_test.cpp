@@ -135,24 +135,54 @@ TEST(MediumCheck, TheSampleMediumPassesCleanAndEachMachineShowsWhatItsRunDoes) {
   EXPECT_EQ(matrix["Microsoft XML Core Services (MSXML) 6"]["vista-sp2-x86"], "present");
 }
 
-// The Windows build under Wine is held to the same lines (silent_run_wine_test.cpp).
-TEST(MediumCheck, TheDryRunOnWindows7x64MatchesWhatTheWindowsBuildDoes) {
-  json report = CheckJson(RUVUVARA_SAMPLE_MEDIUM);
+// The lines a run on Windows 7 SP1 x64 shows, as its expectation file lists them: the
+// prerequisites found missing, every command in order, the resume entry, the exit.
+std::vector<std::string> WhatTheRunOnWindows7x64Does(const json& seven) {
   std::vector<std::string> seen;
-  const json& seven = Machine(report, "7-sp1-x64");
-  // Missing as the Windows side reads it: the search did not find it.
+  // Missing as the run record has it: each state the matrix gives a prerequisite that
+  // was found missing.
   for (const auto& p : seven["prerequisites"]) {
-    if (p["detail"].get<std::string>().rfind("not found by ", 0) == 0) {
+    const std::string state = p["state"];
+    if (state == "installs" || state == "fails" || state == "nothing installs") {
       seen.push_back("missing: " + p["name"].get<std::string>());
     }
   }
   for (const auto& command : Commands(seven)) seen.push_back("runs: " + command);
+  const std::string resume = seven["restart"]["resumeCommand"];
+  if (!resume.empty()) seen.push_back("resume: " + resume);
+  seen.push_back("ends: " + std::to_string(seven["exitCode"].get<int>()) + " (" +
+                 seven["exitMeaning"].get<std::string>() + ")");
+  return seen;
+}
+
+std::vector<std::string> ExpectedLines(const fs::path& file) {
   std::vector<std::string> expected;
-  std::ifstream lines(kFixtures / "sample-medium-on-7-sp1-x64.txt");
+  std::ifstream lines(file);
+  EXPECT_TRUE(lines) << file;
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line[0] != '#') expected.push_back(line);
   }
-  EXPECT_EQ(seen, expected);
+  return expected;
+}
+
+// The Windows build under Wine is held to the same lines (silent_run_wine_test.cpp),
+// medium by medium.
+TEST(MediumCheck, TheDryRunOnWindows7x64MatchesWhatTheWindowsBuildDoes) {
+  const struct {
+    fs::path medium;
+    const char* expectation;
+  } cases[] = {
+      {RUVUVARA_SAMPLE_MEDIUM, "sample-medium-on-7-sp1-x64.txt"},
+      {fs::path(RUVUVARA_TEST_MEDIA) / "catalogue", "catalogue-medium-on-7-sp1-x64.txt"},
+      {fs::path(RUVUVARA_TEST_MEDIA) / "generic", "generic-medium-on-7-sp1-x64.txt"},
+      {fs::path(RUVUVARA_TEST_MEDIA) / "restart", "restart-medium-on-7-sp1-x64.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expectation);
+    json report = CheckJson(c.medium);
+    EXPECT_EQ(report["exitCode"], 0) << report["findings"].dump(2);
+    EXPECT_EQ(WhatTheRunOnWindows7x64Does(Machine(report, "7-sp1-x64")), ExpectedLines(kFixtures / c.expectation));
+  }
 }
 
 // The whole check of a medium with many mistakes at once: each file's findings are of
