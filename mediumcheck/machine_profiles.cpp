@@ -1,8 +1,11 @@
 #include "machine_profiles.h"
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
+#include "medium_text.h"
 #include "os/sim/machine.h"
 
 using nlohmann::json;
@@ -163,6 +166,25 @@ std::vector<MachineProfile> BuiltInMachines() {
   };
   std::vector<MachineProfile> machines;
   for (const auto& system : systems) machines.push_back(Fresh(system));
+  return machines;
+}
+
+std::vector<MachineProfile> ChosenMachines(const std::string& ids) {
+  const std::vector<MachineProfile> all = BuiltInMachines();
+  std::vector<std::string> chosen, known;
+  for (const auto& machine : all) known.push_back(machine.id);
+  std::istringstream list(ids);
+  for (std::string id; std::getline(list, id, ',');) {
+    if (std::find(known.begin(), known.end(), id) == known.end()) {
+      throw std::runtime_error("unknown machine \"" + id + "\"; the built-in machines are " + Joined(known));
+    }
+    chosen.push_back(id);
+  }
+  if (chosen.empty()) throw std::runtime_error("--machines names no machine; the built-in machines are " + Joined(known));
+  std::vector<MachineProfile> machines;
+  for (const auto& machine : all) {
+    if (std::find(chosen.begin(), chosen.end(), machine.id) != chosen.end()) machines.push_back(machine);
+  }
   return machines;
 }
 
