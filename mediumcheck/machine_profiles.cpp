@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "medium_text.h"
@@ -173,14 +172,15 @@ std::vector<MachineProfile> ChosenMachines(const std::string& ids) {
   const std::vector<MachineProfile> all = BuiltInMachines();
   std::vector<std::string> chosen, known;
   for (const auto& machine : all) known.push_back(machine.id);
-  std::istringstream list(ids);
-  for (std::string id; std::getline(list, id, ',');) {
+  for (std::size_t at = 0; at <= ids.size();) {
+    const std::size_t end = std::min(ids.find(',', at), ids.size());
+    const std::string id = ids.substr(at, end - at);
+    at = end + 1;
     if (std::find(known.begin(), known.end(), id) == known.end()) {
       throw std::runtime_error("unknown machine \"" + id + "\"; the built-in machines are " + Joined(known));
     }
     chosen.push_back(id);
   }
-  if (chosen.empty()) throw std::runtime_error("--machines names no machine; the built-in machines are " + Joined(known));
   std::vector<MachineProfile> machines;
   for (const auto& machine : all) {
     if (std::find(chosen.begin(), chosen.end(), machine.id) != chosen.end()) machines.push_back(machine);

@@ -71,9 +71,13 @@ std::string ExitText(const MachineRun& run) {
   return std::to_string(run.exitCode) + (run.exitMeaning.empty() ? "" : " (" + run.exitMeaning + ")");
 }
 
+// The findings of `severity` that the baseline does not accept.
 std::size_t Count(const CheckResults& results, Severity severity) {
-  return static_cast<std::size_t>(std::count_if(results.findings.begin(), results.findings.end(),
-                                                [&](const Finding& f) { return f.severity == severity; }));
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < results.findings.size(); ++i) {
+    count += results.findings[i].severity == severity && !results.Accepted(i);
+  }
+  return count;
 }
 
 // With a baseline: how many of those findings it accepts.
