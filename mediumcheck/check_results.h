@@ -27,10 +27,10 @@ const char* StateName(PrerequisiteState state);
 
 struct PrerequisiteOutcome {
   std::string name;
+  PrerequisiteState state = PrerequisiteState::Present;
+  std::string detail;      // how it was found, why it does not apply, the failure
   std::string source;      // "ini" (a built-in one) or "xml", as the run record says
   std::string identifier;  // its [Prerequisites] identifier (lower case) or its xml Name
-  PrerequisiteState state = PrerequisiteState::Present;
-  std::string detail;  // how it was found, why it does not apply, the failure
 };
 
 // A program the run started (or could not start), in order.
