@@ -16,7 +16,7 @@ MachineRun RunWith(const std::string& name, const std::string& source, const std
   return run;
 }
 
-TEST(EntryLines, ADryRunsFindingStandsAtItsPrerequisitesEntry) {
+TEST(FindingEntryLines, ADryRunsFindingStandsAtItsPrerequisitesEntry) {
   const std::string xml = "<Prerequisites>\n  <Prerequisite>\n    <SearchMechanism>REGISTRYCHECK</SearchMechanism>\n"
                           "    <Name>Tool</Name>\n  </Prerequisite>\n</Prerequisites>\n";
   const std::string ini = "[Product]\nDisplayName=P\n\n[Prerequisites]\n1 = msxml6\n2=DotNet35\n";

@@ -70,7 +70,7 @@ std::vector<std::string> Ids(const std::vector<MachineProfile>& machines) {
 
 // --machines: the chosen machines in the built-in order, each once; an unknown id is
 // refused with the ids there are.
-TEST(ChosenMachines, AreTheBuiltInOnesNamedAndAnUnknownIdNamesTheKnownOnes) {
+TEST(BuiltInMachines, ChosenByIdInTheirOrderAndAnUnknownIdNamesTheKnownOnes) {
   EXPECT_EQ(Ids(ChosenMachines("7-sp1-x64,xp-sp3-x86,7-sp1-x64")), (std::vector<std::string>{"xp-sp3-x86", "7-sp1-x64"}));
   for (const char* bad : {"7-sp1", "xp-sp3-x86,", "", "XP-SP3-X86"}) {
     SCOPED_TRACE(bad);
