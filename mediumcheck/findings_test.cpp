@@ -92,7 +92,7 @@ MachineRun RunThatEnded(const std::string& id, std::int64_t exitCode, std::vecto
   return run;
 }
 
-PrerequisiteOutcome Outcome(PrerequisiteState state, const std::string& detail = "") { return {"R", state, detail}; }
+PrerequisiteOutcome Outcome(PrerequisiteState state, const std::string& detail = "") { return {"R", state, detail, "xml", "R"}; }
 
 std::vector<Row> Rows() {
   const std::string product = "<Prerequisites>\n  <Product>\n    ";

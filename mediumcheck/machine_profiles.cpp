@@ -1,8 +1,10 @@
 #include "machine_profiles.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
+#include "medium_text.h"
 #include "os/sim/machine.h"
 
 using nlohmann::json;
@@ -194,6 +196,26 @@ std::vector<MachineProfile> BuiltInMachines() {
   };
   std::vector<MachineProfile> machines;
   for (const auto& system : systems) machines.push_back(Fresh(system));
+  return machines;
+}
+
+std::vector<MachineProfile> ChosenMachines(const std::string& ids) {
+  const std::vector<MachineProfile> all = BuiltInMachines();
+  std::vector<std::string> chosen, known;
+  for (const auto& machine : all) known.push_back(machine.id);
+  for (std::size_t at = 0; at <= ids.size();) {
+    const std::size_t end = std::min(ids.find(',', at), ids.size());
+    const std::string id = ids.substr(at, end - at);
+    at = end + 1;
+    if (std::find(known.begin(), known.end(), id) == known.end()) {
+      throw std::runtime_error("unknown machine \"" + id + "\"; the built-in machines are " + Joined(known));
+    }
+    chosen.push_back(id);
+  }
+  std::vector<MachineProfile> machines;
+  for (const auto& machine : all) {
+    if (std::find(chosen.begin(), chosen.end(), machine.id) != chosen.end()) machines.push_back(machine);
+  }
   return machines;
 }
 

@@ -92,3 +92,28 @@ TEST(BuiltInMachines, KeepTheirRealVersionInTheRegistry) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> Ids(const std::vector<MachineProfile>& machines) {
+  std::vector<std::string> ids;
+  for (const auto& machine : machines) ids.push_back(machine.id);
+  return ids;
+}
+
+// --machines: the chosen machines in the built-in order, each once; an unknown id is
+// refused with the ids there are.
+TEST(BuiltInMachines, ChosenByIdInTheirOrderAndAnUnknownIdNamesTheKnownOnes) {
+  EXPECT_EQ(Ids(ChosenMachines("7-sp1-x64,xp-sp3-x86,7-sp1-x64")), (std::vector<std::string>{"xp-sp3-x86", "7-sp1-x64"}));
+  for (const char* bad : {"7-sp1", "xp-sp3-x86,", "", "XP-SP3-X86"}) {
+    SCOPED_TRACE(bad);
+    try {
+      ChosenMachines(bad);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("xp-sp3-x86, 2003-sp2-x64, vista-sp2-x86"), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace

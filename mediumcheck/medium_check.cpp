@@ -5,6 +5,7 @@
 
 #include "config_findings.h"
 #include "dry_run.h"
+#include "entry_lines.h"
 #include "installer_hashes.h"
 #include "medium_text.h"
 #include "missing_installers.h"
@@ -111,6 +112,7 @@ std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const I
   // Runs that end badly for one cause (exit code, prerequisite and its failure): one
   // finding for all their machines.
   Gathered endedBy;  // machines by cause
+  std::map<std::string, std::string> failingOf;  // the failing prerequisite by cause
   for (const auto& run : runs) {
     if (!run.ran || EndsWell(run.exitCode)) continue;
     const PrerequisiteOutcome* cause = nullptr;
@@ -129,12 +131,15 @@ std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const I
       } else {
         text += "; " + cause->name + " fails: " + cause->detail + (line.empty() ? "" : "; the log says \"" + line + "\"");
       }
+      failingOf[text] = cause->name;
     }
     endedBy.Add(text, run.id);
   }
   for (const auto& cause : endedBy.keys) {
     const auto& machines = endedBy.texts.at(cause);
-    findings.push_back({Severity::Error, "run-fails", "", 0, Joined(machines),
+    // Where one prerequisite fails, the finding is about it; the message names the machines.
+    const std::string where = failingOf.count(cause) ? failingOf.at(cause) : Joined(machines);
+    findings.push_back({Severity::Error, "run-fails", "", 0, where,
                         "a silent run on " + Joined(machines) + " ends with " + cause,
                         "mend what the log line names (a missing-installer finding names a missing file and where it "
                         "belongs), then check again"});
@@ -162,5 +167,6 @@ CheckResults CheckMedium(const CheckOptions& options, const std::function<void(c
   AgreeWithTheRunsOnTheXmlFile(options, results);
   auto fromRuns = FindingsOfRuns(results.runs, MediumFolders(options.medium), options.medium);
   results.findings.insert(results.findings.end(), fromRuns.begin(), fromRuns.end());
+  PlaceAtConfigurationEntries(results.findings, results.runs, options.medium);
   return results;
 }

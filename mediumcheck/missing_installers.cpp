@@ -7,6 +7,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMostLookalikes = 3;
+// The owner of a missing file that a command before every prerequisite names.
+constexpr char kStartUpCheck[] = "setup's start-up check";
 
 bool StartsWithIgnoringCase(const std::string& text, const std::string& start) {
   return Lowered(text).rfind(Lowered(start), 0) == 0;
@@ -63,7 +65,7 @@ std::vector<Finding> FindMissingInstallers(const std::vector<MachineRun>& runs, 
     for (const auto& command : run.commands) {
       for (const auto& path : command.missing) {
         machinesLacking.Add(path, run.id);
-        ownersLacking.Add(path, command.prerequisite.empty() ? "setup's start-up check" : command.prerequisite);
+        ownersLacking.Add(path, command.prerequisite.empty() ? kStartUpCheck : command.prerequisite);
       }
     }
   }
@@ -91,7 +93,9 @@ std::vector<Finding> FindMissingInstallers(const std::vector<MachineRun>& runs, 
     }
     const auto lookalikes = Lookalikes(medium, path, places);
     if (!lookalikes.empty()) fix += "; did you mean " + OneOf(lookalikes) + "?";
-    findings.push_back({Severity::Error, "missing-installer", path, 0, "", message, fix});
+    // The finding is about the first prerequisite that needs the file.
+    auto owner = std::find_if(owners.begin(), owners.end(), [](const std::string& o) { return o != kStartUpCheck; });
+    findings.push_back({Severity::Error, "missing-installer", path, 0, owner == owners.end() ? "" : *owner, message, fix});
   }
   return findings;
 }

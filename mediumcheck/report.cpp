@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "baseline.h"
 #include "medium_text.h"
 #include "finding_catalogue.h"
 #include "setup_codes.h"
@@ -70,9 +71,18 @@ std::string ExitText(const MachineRun& run) {
   return std::to_string(run.exitCode) + (run.exitMeaning.empty() ? "" : " (" + run.exitMeaning + ")");
 }
 
+// The findings of `severity` that the baseline does not accept.
 std::size_t Count(const CheckResults& results, Severity severity) {
-  return static_cast<std::size_t>(std::count_if(results.findings.begin(), results.findings.end(),
-                                                [&](const Finding& f) { return f.severity == severity; }));
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < results.findings.size(); ++i) {
+    count += results.findings[i].severity == severity && !results.Accepted(i);
+  }
+  return count;
+}
+
+// With a baseline: how many of those findings it accepts.
+std::string AcceptedText(const CheckResults& results) {
+  return results.baselineGiven ? " (" + std::to_string(AcceptedCount(results)) + " accepted by the baseline)" : "";
 }
 
 std::string Summary(const CheckResults& results) {
@@ -82,7 +92,7 @@ std::string Summary(const CheckResults& results) {
       refused += (refused.empty() ? "" : ", ") + run.id;
   }
   return std::to_string(Count(results, Severity::Error)) + " error(s), " +
-         std::to_string(Count(results, Severity::Warning)) + " warning(s); " +
+         std::to_string(Count(results, Severity::Warning)) + " warning(s)" + AcceptedText(results) + "; " +
          (results.HasErrors() ? "the medium is not ready" : "the medium is ready") +
          (refused.empty() ? ""
                           : "; setup refuses " + refused + " (" + SetupCodeText(RunEvent::PlatformUnsupported) +
@@ -176,7 +186,10 @@ bool StartsGroup(const CheckResults& results, std::size_t i) {
 }  // namespace
 
 bool CheckResults::HasErrors() const {
-  return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Error; });
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    if (findings[i].severity == Severity::Error && !Accepted(i)) return true;
+  }
+  return false;
 }
 
 std::string TextReport(const CheckResults& results) {
@@ -224,15 +237,18 @@ std::string MarkdownReport(const CheckResults& results) {
 std::string JsonReport(const CheckResults& results) {
   json report = {{"medium", results.medium}, {"ready", !results.HasErrors()}};
   report["findings"] = json::array();
-  for (const auto& f : results.findings) {
+  for (std::size_t i = 0; i < results.findings.size(); ++i) {
+    const Finding& f = results.findings[i];
     json finding = {{"severity", SeverityName(f.severity)}, {"code", f.code}, {"file", f.file},
                     {"where", f.where}, {"message", f.message}, {"fix", f.fix}};
     finding["line"] = f.line > 0 ? json(f.line) : json(nullptr);
     const FindingKind* kind = FindingKindOf(f.code);
     finding["title"] = kind ? json(kind->title) : json(nullptr);
+    finding["accepted"] = results.Accepted(i);
     report["findings"].push_back(finding);
   }
   report["hashesWritten"] = results.hashesWritten;
+  report["acceptedByBaseline"] = results.baselineGiven ? json(AcceptedCount(results)) : json(nullptr);
   report["machines"] = json::array();
   for (const auto& run : results.runs) {
     json machine = {{"id", run.id}, {"title", run.title}, {"group", run.group}, {"ran", run.ran}};

@@ -50,6 +50,8 @@ StartedCommand CommandOf(const json& command, const std::string& prerequisite, i
 PrerequisiteOutcome OutcomeOf(const json& entry) {
   PrerequisiteOutcome o;
   o.name = OneLine(Text(entry, "name"));
+  o.source = Text(entry, "source");
+  o.identifier = Text(entry, "identifier");
   const std::string state = Text(entry, "state");
   const std::string outcome = Text(entry, "outcome");
   const std::string notStarted = Text(entry, "installerNotStarted");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -267,7 +268,11 @@ TEST(MediumCheck, TheDryRunsFindInstallersTheMediumLacksOrThatChanged) {
   auto keys = FindingKeys(report);
   EXPECT_TRUE(Has(keys, R"(missing-installer common\dotnet35\dotnetfx35.exe)"));
   EXPECT_TRUE(Has(keys, R"(missing-installer prerequisites\absent\runtime.msi)"));
-  EXPECT_TRUE(Has(keys, "changed-installer ruvuvara.xml"));
+  // Findings of the runs stand at the entry of their prerequisite: its Name in the xml
+  // file, its [Prerequisites] line in the ini file.
+  EXPECT_TRUE(Has(keys, "changed-installer ruvuvara.xml:17")) << report["findings"].dump(2);
+  EXPECT_TRUE(Has(keys, "prerequisite-fails ruvuvara.xml:10"));
+  EXPECT_TRUE(Has(keys, "run-fails ruvuvara.ini:10"));
   for (const auto& f : report["findings"]) {
     if (f["code"] == "missing-installer" && f["file"] == R"(common\dotnet35\dotnetfx35.exe)") {
       // Windows 7 ships .NET 3.5: only the other systems need the file.
@@ -360,7 +365,7 @@ TEST(MediumCheck, WriteHashesFillsTheChecksumsThatTheRunsThenAccept) {
   std::string xml = ReadFile(medium / "ruvuvara.xml");
   EXPECT_NE(xml.find("<Sha256>" + digest + "</Sha256>"), std::string::npos);
   EXPECT_NE(xml.find("<Name>Changed Tool</Name>"), std::string::npos) << "the rest of the file stays";
-  EXPECT_FALSE(Has(FindingKeys(report), "changed-installer ruvuvara.xml"));
+  for (const auto& f : report["findings"]) EXPECT_NE(f["code"], "changed-installer");
   EXPECT_EQ(report["matrix"]["Changed Tool"]["7-sp1-x86"], "installs");
   fs::remove_all(medium);
 }
@@ -907,3 +912,180 @@ TEST(MediumCheck, ACauseThatEndsRunsOnSeveralMachinesIsOneFinding) {
 }
 
 }  // namespace
+
+// ---- In a build pipeline: SARIF, baselines, a choice of machines ----
+
+namespace {
+
+// The schema validator's complaints about `document` (a file); "" when it is valid.
+std::string SarifSchemaErrors(const fs::path& document) {
+  fs::path dir = Scratch("schema");
+  const std::string command = "'" RUVUVARA_PYTHON "' '" RUVUVARA_SUPPORT_DIR "/validate_json_schema.py' '" RUVUVARA_FIXTURES_DIR
+                              "/sarif/sarif-2.1.0-rtm.5.json' '" + document.string() + "' >'" + (dir / "out").string() +
+                              "' 2>&1";
+  const int status = std::system(command.c_str());
+  std::string errors = ReadFile(dir / "out");
+  if (WEXITSTATUS(status) != 0 && errors.empty()) errors = "the validator ended with " + std::to_string(WEXITSTATUS(status));
+  fs::remove_all(dir);
+  return errors;
+}
+
+json ParsedOrEmpty(const std::string& text) {
+  json parsed = json::parse(text, nullptr, false);
+  EXPECT_FALSE(parsed.is_discarded()) << text.substr(0, 200);
+  return parsed.is_discarded() ? json::object() : parsed;
+}
+
+const std::string kTwoMachines = "--machines 7-sp1-x86,xp-sp3-x86";
+
+}  // namespace
+
+// The SARIF log is valid SARIF 2.1.0 with and without a baseline, has a rule for each
+// code, and puts each finding where the JSON report puts it, a dry run's at its
+// prerequisite's entry.
+TEST(MediumCheckSarif, TheLogIsValidAndPutsEachFindingAtItsFileAndLine) {
+  fs::path dir = Scratch("sarif");
+  CheckRun baseline = Check("'" + (kFixtures / "incomplete").string() + "' " + kTwoMachines + " --write-baseline '" +
+                            (dir / "baseline.json").string() + "'");
+  ASSERT_EQ(baseline.exitCode, 1) << baseline.err;
+  struct Case {
+    const char* medium;
+    std::string more;
+  } cases[] = {{"broken", ""}, {"incomplete", ""}, {"incomplete", "--baseline '" + (dir / "baseline.json").string() + "'"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.medium) + " " + c.more);
+    const std::string arguments = "'" + (kFixtures / c.medium).string() + "' " + kTwoMachines + " " + c.more;
+    CheckRun sarif = Check(arguments + " --format sarif --output '" + (dir / "log.sarif").string() + "'");
+    EXPECT_EQ(sarif.exitCode, c.more.empty() ? 1 : 0) << sarif.err;
+    EXPECT_EQ(SarifSchemaErrors(dir / "log.sarif"), "");
+    const json log = ParsedOrEmpty(ReadFile(dir / "log.sarif"));
+    const json report = CheckJson(kFixtures / c.medium, kTwoMachines + " " + c.more);
+    const json& run = log["runs"][0];
+    std::set<std::string> rules;
+    for (const auto& rule : run["tool"]["driver"]["rules"]) {
+      EXPECT_FALSE(rule["help"]["text"].get<std::string>().empty()) << rule["id"];
+      rules.insert(rule["id"].get<std::string>());
+    }
+    EXPECT_GE(rules.size(), 36u);
+    EXPECT_TRUE(run["originalUriBaseIds"]["MEDIUM"]["uri"].get<std::string>().rfind("file:///", 0) == 0);
+    ASSERT_EQ(run["results"].size(), report["findings"].size());
+    for (std::size_t i = 0; i < report["findings"].size(); ++i) {
+      const json& finding = report["findings"][i];
+      const json& result = run["results"][i];
+      SCOPED_TRACE(finding["code"].get<std::string>());
+      EXPECT_EQ(result["ruleId"], finding["code"]);
+      EXPECT_TRUE(rules.count(result["ruleId"].get<std::string>()));
+      EXPECT_EQ(result["level"], finding["severity"]);
+      if (finding["file"] == "") continue;
+      std::string uri = finding["file"];
+      std::replace(uri.begin(), uri.end(), '\\', '/');
+      const json& physical = result["locations"][0]["physicalLocation"];
+      EXPECT_EQ(physical["artifactLocation"]["uri"], uri);
+      EXPECT_EQ(physical["artifactLocation"]["uriBaseId"], "MEDIUM");
+      EXPECT_EQ(physical.value("region", json::object()).value("startLine", json()), finding["line"]);
+      EXPECT_EQ(result.contains("baselineState"), !c.more.empty());
+      if (!c.more.empty()) {
+        EXPECT_EQ(result["baselineState"], "unchanged");
+      }
+    }
+    // The dry run's finding of a changed installer points at its prerequisite's entry.
+    if (std::string(c.medium) == "incomplete") {
+      bool found = false;
+      for (const auto& result : run["results"]) {
+        if (result["ruleId"] != "changed-installer") continue;
+        found = true;
+        EXPECT_EQ(result["locations"][0]["physicalLocation"]["region"]["startLine"], 17);
+        EXPECT_NE(result["message"]["text"].get<std::string>().find("xp-sp3-x86, 7-sp1-x86"), std::string::npos);
+      }
+      EXPECT_TRUE(found);
+    }
+  }
+  // The validation sees a log that is not SARIF.
+  json wrong = ParsedOrEmpty(ReadFile(dir / "log.sarif"));
+  wrong["runs"][0]["results"][0]["level"] = "fatal";
+  std::ofstream(dir / "wrong.sarif") << wrong.dump();
+  EXPECT_NE(SarifSchemaErrors(dir / "wrong.sarif"), "");
+  fs::remove_all(dir);
+}
+
+// Findings accepted once no longer fail the check; a new one does; accepted findings stay
+// accepted when lines move, and not when what they say or concern changes.
+TEST(MediumCheckBaseline, AcceptedFindingsPassNewOnesFailAndMovedLinesStayAccepted) {
+  fs::path dir = Scratch("baseline");
+  const fs::path medium = dir / "medium";
+  fs::copy(kFixtures / "incomplete", medium, fs::copy_options::recursive);
+  const std::string baseline = " --baseline '" + (dir / "baseline.json").string() + "'";
+  CheckRun written = Check("'" + medium.string() + "' " + kTwoMachines + " --write-baseline '" +
+                           (dir / "baseline.json").string() + "'");
+  ASSERT_EQ(written.exitCode, 1) << written.err;
+  const json entries = ParsedOrEmpty(ReadFile(dir / "baseline.json"))["findings"];
+  ASSERT_EQ(entries.size(), 5u) << entries.dump(2);
+
+  CheckRun text = Check("'" + medium.string() + "' " + kTwoMachines + baseline);
+  EXPECT_EQ(text.exitCode, 0) << text.out;
+  EXPECT_NE(text.out.find("0 error(s), 0 warning(s) (5 accepted by the baseline); the medium is ready"), std::string::npos)
+      << text.out;
+  CheckRun markdown = Check("'" + medium.string() + "' " + kTwoMachines + baseline + " --format markdown");
+  EXPECT_NE(markdown.out.find("(5 accepted by the baseline)"), std::string::npos);
+
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* from;
+    const char* to;
+    std::vector<std::string> newCodes;  // the findings the baseline does not accept
+  } cases[] = {
+      {"lines moved in both files", "", "", "", {}},
+      // An installer entry after one that fits: never chosen, so the runs stay as they were.
+      {"a new mistake", "ruvuvara.xml", "<Path>absent\\runtime.msi</Path></Installer>",
+       "<Path>absent\\runtime.msi</Path></Installer><Installer><Path>absent\\setup</Path></Installer>",
+       {"installer-without-extension"}},
+      {"another prerequisite's installer changed", "ruvuvara.xml", "<Name>Changed Tool</Name>",
+       "<Name>Changed Tools</Name>", {"changed-installer"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(medium);
+    fs::copy(kFixtures / "incomplete", medium, fs::copy_options::recursive);
+    // Every case moves the lines of both files.
+    Replace(medium / "ruvuvara.xml", "<Prerequisite>", "\n\n<!-- moved -->\n<Prerequisite>");
+    Replace(medium / "ruvuvara.ini", "[Prerequisites]", "; moved\n\n[Prerequisites]");
+    if (*c.file) Replace(medium / c.file, c.from, c.to);
+    json report = CheckJson(medium, kTwoMachines + baseline);
+    std::vector<std::string> newCodes;
+    for (const auto& f : report["findings"]) {
+      if (!f["accepted"].get<bool>()) newCodes.push_back(f["code"]);
+    }
+    EXPECT_EQ(newCodes, c.newCodes) << report["findings"].dump(2);
+    EXPECT_EQ(report["acceptedByBaseline"], 5 - (c.newCodes == std::vector<std::string>{"changed-installer"} ? 1 : 0));
+    EXPECT_EQ(report["exitCode"], c.newCodes.empty() ? 0 : 1);
+  }
+
+  std::ofstream(dir / "report.json") << "{\"findings\": []}";
+  for (const std::string& bad : {(dir / "absent.json").string(), (dir / "report.json").string()}) {
+    CheckRun refused = Check("'" + medium.string() + "' " + kTwoMachines + " --baseline '" + bad + "'");
+    EXPECT_EQ(refused.exitCode, 2) << bad;
+    EXPECT_NE(refused.err.find("medium-check: "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(bad), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("dry run"), std::string::npos) << "refused before any run";
+  }
+  fs::remove_all(dir);
+}
+
+TEST(MediumCheckMachines, ListMachinesGivesIdAndTitleAndMachinesChoosesThem) {
+  CheckRun list = Check("--list-machines");
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 13);
+  EXPECT_EQ(list.out.rfind("xp-sp3-x86\tWindows XP SP3 x86\n", 0), 0u) << list.out;
+  EXPECT_NE(list.out.find("\n2022-x64\tWindows Server 2022 x64\n"), std::string::npos) << list.out;
+
+  json report = CheckJson(RUVUVARA_SAMPLE_MEDIUM, "--machines 7-sp1-x64,xp-sp3-x86");
+  ASSERT_EQ(report["machines"].size(), 2u);
+  EXPECT_EQ(report["machines"][0]["id"], "xp-sp3-x86");
+  EXPECT_EQ(report["machines"][1]["id"], "7-sp1-x64");
+  CheckRun unknown = Check("'" RUVUVARA_SAMPLE_MEDIUM "' --machines 7-sp1");
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_NE(unknown.err.find("unknown machine \"7-sp1\"; the built-in machines are xp-sp3-x86, 2003-sp2-x64"),
+            std::string::npos)
+      << unknown.err;
+}
