@@ -675,10 +675,33 @@ fs::path PathIgnoringCase(const fs::path& root, const std::string& windowsPath) 
   return host;
 }
 
+std::string SetupProgramName(const fs::path& medium) {
+  const fs::path setup = FileIgnoringCase(medium, "Setup.exe");
+  if (!setup.empty()) return setup.filename().string();
+  // Setup under another name reads the configuration named after it: a program beside
+  // its own X.ini or X.xml is taken for setup (the first by name, for a stable answer).
+  std::vector<fs::path> programs;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(medium, ec)) {
+    if (Lowered(entry.path().extension().string()) == ".exe" && entry.is_regular_file(ec)) {
+      programs.push_back(entry.path());
+    }
+  }
+  std::sort(programs.begin(), programs.end());
+  for (const auto& program : programs) {
+    const std::string stem = program.stem().string();
+    if (!FileIgnoringCase(medium, stem + ".ini").empty() || !FileIgnoringCase(medium, stem + ".xml").empty()) {
+      return program.filename().string();
+    }
+  }
+  return "Setup.exe";
+}
+
 fs::path ConfigurationFile(const fs::path& medium, const std::string& extension) {
   fs::path file = FileIgnoringCase(medium, "ruvuvara." + extension);
+  if (!file.empty()) return file;
   // Without it, setup reads the file named after itself.
-  return file.empty() ? FileIgnoringCase(medium, "Setup." + extension) : file;
+  return FileIgnoringCase(medium, fs::path(SetupProgramName(medium)).stem().string() + "." + extension);
 }
 
 InstallerFolders MediumFolders(const fs::path& medium) {

@@ -114,7 +114,7 @@ json ProfileFor(const MachineProfile& machine, const fs::path& hostC, const fs::
     const json& given = profile.contains(member) ? profile[member] : json();
     if (!given.is_string() || Lowered(given.get<std::string>()).rfind("c:\\", 0) != 0) profile[member] = fallback;
   }
-  profile["modulePath"] = std::string(kMediumFolder) + "Setup.exe";
+  profile["modulePath"] = std::string(kMediumFolder) + SetupProgramName(mirror);
   profile["currentFolder"] = std::string(kMediumFolder).substr(0, std::string(kMediumFolder).size() - 1);
   if (!profile.contains("localTime")) profile["localTime"] = "2011-07-14T09:03:27";
   // A dry run cannot know what the medium's installers do: setup is told so, and records
@@ -253,7 +253,8 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
     }
     std::set<std::pair<dev_t, ino_t>> entered;
     MirrorTree(settings.medium, mirror, work, ProfileWritesFiles(machine.profile), entered);
-    if (!fs::exists(mirror / "Setup.exe")) std::ofstream(mirror / "Setup.exe") << "";
+    const std::string setupName = SetupProgramName(mirror);
+    if (!fs::exists(mirror / setupName)) std::ofstream(mirror / setupName) << "";
     const json profile = ProfileFor(machine, hostC, mirror);
     const fs::path hostTemp = HostFolderOnC(hostC, profile["tempPath"].get<std::string>());
     const fs::path hostWindows = HostFolderOnC(hostC, profile["windowsFolder"].get<std::string>());
@@ -267,13 +268,17 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
                                  work / "output.txt");
     RunFiles records;
     std::vector<fs::path> recordFiles;
+    // Setup names its log (and the record beside it) after its program's title, each
+    // blank made "_", and the start time.
+    std::string logPrefix = fs::path(setupName).stem().string() + "_";
+    std::replace(logPrefix.begin(), logPrefix.end(), ' ', '_');
     for (const auto& entry : fs::directory_iterator(hostTemp)) {
       const std::string name = entry.path().filename().string();
-      if (name.rfind("Setup_", 0) == 0 && HasExtension(entry.path(), ".log")) {
+      if (name.rfind(logPrefix, 0) == 0 && HasExtension(entry.path(), ".log")) {
         auto entries = LogEntries(entry.path());
         records.logEntries.insert(records.logEntries.end(), entries.begin(), entries.end());
       }
-      if (name.rfind("Setup_", 0) == 0 && HasExtension(entry.path(), ".json")) recordFiles.push_back(entry.path());
+      if (name.rfind(logPrefix, 0) == 0 && HasExtension(entry.path(), ".json")) recordFiles.push_back(entry.path());
     }
     std::sort(recordFiles.begin(), recordFiles.end());
     for (const auto& file : recordFiles) records.runRecords.push_back(json::parse(ReadFileBytes(file), nullptr, false));

@@ -16,12 +16,14 @@
 #include "machine_profiles.h"
 #include "medium_check.h"
 #include "refused_systems.h"
+#include "shipped_programs.h"
 
 namespace {
 
 // Where the finding comes from: the configuration files (read as the check reads them
-// before the runs, with the built-in machines), or the dry runs of `Row::runs`.
-enum class Source { Files, Runs };
+// before the runs, with the built-in machines), the programs of the medium's top folder,
+// or the dry runs of `Row::runs`.
+enum class Source { Files, Programs, Runs };
 
 struct Row {
   std::string code;
@@ -31,7 +33,8 @@ struct Row {
   std::string at;   // "file:line" of the finding ("" and 0 where it has none)
   std::string fix;  // a text its fix holds
   Source source = Source::Files;
-  std::vector<MachineRun> runs;
+  std::vector<MachineRun> runs = {};
+  std::map<std::string, std::string> beside = {};  // further files of the top folder
 };
 
 // A prerequisite with a name and a search mechanism, and `lines` as its lines 5 and on.
@@ -199,6 +202,11 @@ std::vector<Row> Rows() {
       {"text-too-long", Severity::Error, "",
        product + "<InstallationPath>" + std::string(253, 'p') + ".msi</InstallationPath>" + productEnd,
        "ruvuvara.xml:3", "shorten the path"},
+      // The medium's top folder
+      {"setup-program-missing", Severity::Error, "[Prerequisites]\n1=msxml6\n", "", "Setup.exe:0", "copy Setup.exe",
+       Source::Programs, {}, {{"Reqscan.dll", ""}, {"Linkwait.bin", ""}}},
+      {"shipped-file-missing", Severity::Warning, "[Prerequisites]\n1=msxml6\n", "", "Linkwait.bin:0",
+       "copy Linkwait.bin", Source::Programs, {}, {{"Setup.exe", ""}, {"Reqscan.dll", ""}}},
       // From the dry runs
       {"missing-installer", Severity::Error, "", "", "prereqs\\r.msi:0", "put the file at prereqs\\r.msi",
        Source::Runs, {RunThatEnded("7-sp1-x86", 0, {}, {lacking})}},
@@ -225,8 +233,10 @@ std::vector<Finding> FindingsOf(const Row& row, const std::string& stem) {
   std::map<std::string, std::string> files;
   if (!row.ini.empty()) files[stem + ".ini"] = row.ini;
   if (!row.xml.empty()) files[stem + ".xml"] = row.xml;
+  files.insert(row.beside.begin(), row.beside.end());
   InlineMedium medium(files);
   if (row.source == Source::Runs) return FindingsOfRuns(row.runs, MediumFolders(medium.Folder()), medium.Folder());
+  if (row.source == Source::Programs) return FindMissingShippedPrograms(medium.Folder());
   std::vector<Finding> findings = FindConfigurationProblems(medium.Folder());
   const auto refused = FindRefusedTargets(medium.Folder(), BuiltInMachines());
   findings.insert(findings.end(), refused.begin(), refused.end());

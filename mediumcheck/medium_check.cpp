@@ -11,6 +11,7 @@
 #include "missing_installers.h"
 #include "refused_systems.h"
 #include "setup_codes.h"
+#include "shipped_programs.h"
 
 namespace {
 
@@ -158,6 +159,8 @@ CheckResults CheckMedium(const CheckOptions& options, const std::function<void(c
   results.findings = FindConfigurationProblems(options.medium);
   auto refused = FindRefusedTargets(options.medium, options.machines);
   results.findings.insert(results.findings.end(), refused.begin(), refused.end());
+  auto shipped = FindMissingShippedPrograms(options.medium);
+  results.findings.insert(results.findings.end(), shipped.begin(), shipped.end());
   DryRunSettings settings{options.medium, options.setupProgram, options.arguments};
   std::size_t step = 0;
   for (const auto& machine : options.machines) {

@@ -166,6 +166,35 @@ std::vector<std::string> ExpectedLines(const fs::path& file) {
   return expected;
 }
 
+// Setup under another name reads the configuration named after it: the dry runs start
+// that program, so they read the same file.
+TEST(MediumCheck, ARenamedSetupReadsTheConfigurationNamedAfterIt) {
+  const fs::path medium = Scratch("renamed-setup");
+  for (const char* name : {"Install.exe", "Reqscan.dll", "Linkwait.bin", "Product.msi"}) std::ofstream(medium / name);
+  std::ofstream(medium / "Install.xml") << "<Prerequisites><Product><DisplayName>P</DisplayName>"
+                                           "<InstallationPath>Product.msi</InstallationPath></Product></Prerequisites>";
+  json report = CheckJson(medium, "--machines 7-sp1-x64");
+  EXPECT_EQ(report["exitCode"], 0);
+  EXPECT_TRUE(report["findings"].empty()) << report["findings"].dump(2);
+  const json& seven = Machine(report, "7-sp1-x64");
+  EXPECT_EQ(seven["exitCode"], 0);
+  EXPECT_EQ(seven["product"]["commandLine"], R"(msiexec.exe /i "C:\Medium\Product.msi" /quiet)");
+  fs::remove_all(medium);
+}
+
+// The linux build's sample medium holds the configuration and the packages only: the
+// Windows programs that ship beside them come from the Windows builds.
+TEST(MediumCheck, AMediumWithoutTheShippedProgramsIsNotReady) {
+  json report = CheckJson(RUVUVARA_BARE_SAMPLE_MEDIUM, "--machines 7-sp1-x64");
+  EXPECT_EQ(report["exitCode"], 1);
+  EXPECT_EQ(report["ready"], false);
+  EXPECT_EQ(FindingKeys(report), (std::vector<std::string>{"setup-program-missing Setup.exe",
+                                                           "shipped-file-missing Linkwait.bin",
+                                                           "shipped-file-missing Reqscan.dll"}));
+  // The dry run still shows what setup would do there.
+  EXPECT_EQ(Machine(report, "7-sp1-x64")["exitCode"], 0);
+}
+
 // The Windows build under Wine is held to the same lines (silent_run_wine_test.cpp),
 // medium by medium.
 TEST(MediumCheck, TheDryRunOnWindows7x64MatchesWhatTheWindowsBuildDoes) {
