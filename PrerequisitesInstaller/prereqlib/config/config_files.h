@@ -33,19 +33,20 @@ os::Text ReadIniProductSetting(const os::Text& iniPath, const os::Text& key);
 os::Text ReadXmlProductSetting(const os::Text& xmlPath, const os::Text& key, const os::Text& defaultValue = L"");
 
 // An xml file's text as the readers share it with the cache, so that they hold no copy
-// of their own; never null once read.
+// of their own.
 using XmlText = std::shared_ptr<const os::Text>;
 
 std::unique_ptr<os::IXmlDocument> CreateXmlDocument();
-// Parses the file and gives its XML text; a malformed file shows the format message
-// and answers false.
+// Parses the file and gives its XML text (`text` stays as it was unless the file
+// parsed); a malformed file shows the format message and answers false.
 bool LoadXmlFile(const os::Text& path, XmlText& text);
 bool LoadXmlFile(const os::Text& path, os::Text& text);
 // Whether a load found an xml file that is not well-formed (the format message was
 // given) since the last ForgetXmlFormatProblems.
 bool XmlFormatProblemSeen();
 void ForgetXmlFormatProblems();
-// The file's XML text within its own component-system scope; "" when anything failed.
+// The file's XML text within its own component-system scope; "" (never null) when
+// anything failed.
 XmlText ReadSharedXmlFileText(const os::Text& path);
 os::Text ReadXmlFileText(const os::Text& path);
 
