@@ -65,5 +65,7 @@ struct CheckResults {
   std::vector<Finding> findings;
   std::vector<MachineRun> runs;
   std::vector<std::string> hashesWritten;  // --write-hashes: one line per element
+  std::string hashesFile;       // --write-hashes: the xml file's name as the medium gives it
+  bool hashesFileChanged = false;  // whether new digests were written into it
   bool HasErrors() const;
 };

@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include "medium_links.h"
 #include "medium_text.h"
 #include "unread_elements.h"
 #include "xml_bytes.h"
@@ -678,7 +679,9 @@ fs::path PathIgnoringCase(const fs::path& root, const std::string& windowsPath) 
 fs::path ConfigurationFile(const fs::path& medium, const std::string& extension) {
   fs::path file = FileIgnoringCase(medium, "ruvuvara." + extension);
   // Without it, setup reads the file named after itself.
-  return file.empty() ? FileIgnoringCase(medium, "Setup." + extension) : file;
+  if (file.empty()) file = FileIgnoringCase(medium, "Setup." + extension);
+  // A link out of the medium is not followed: the dry runs do not see it either.
+  return file.empty() || LeadsOutOf(medium, file) ? fs::path() : file;
 }
 
 InstallerFolders MediumFolders(const fs::path& medium) {

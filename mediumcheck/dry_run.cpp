@@ -17,7 +17,9 @@
 #include <thread>
 
 #include "config_findings.h"
+#include "medium_links.h"
 #include "medium_text.h"
+#include "run_interruption.h"
 #include "run_reader.h"
 
 namespace fs = std::filesystem;
@@ -36,19 +38,21 @@ const char* const kSystemPrograms[] = {"msiexec.exe", "wusa.exe", "dism.exe", "c
 // where the file system cannot), or copied where `copy` says so: a profile whose
 // programs write files could otherwise write through a link into the medium. Linked
 // folders and files of the medium are followed, as Windows follows a junction; a folder
-// reached twice (a loop of links) is entered once. `work` (this run's own folder, when
-// the medium holds the temporary folder) is left out.
-void MirrorTree(const fs::path& from, const fs::path& to, const fs::path& work, bool copy,
+// reached twice (a loop of links) is entered once. A link that leads out of `medium` is
+// left out (medium_links.h), and so is `work` (this run's own folder, when the medium
+// holds the temporary folder).
+void MirrorTree(const fs::path& medium, const fs::path& from, const fs::path& to, const fs::path& work, bool copy,
                 std::set<std::pair<dev_t, ino_t>>& entered) {
   struct stat folder {};
   if (stat(from.c_str(), &folder) != 0 || !entered.insert({folder.st_dev, folder.st_ino}).second) return;
   fs::create_directories(to);
-  for (const auto& entry : fs::directory_iterator(from)) {
+  for (const auto& entry : EntriesLinksLast(from)) {
     std::error_code ec;
     if (fs::equivalent(entry.path(), work, ec)) continue;
+    if (entry.is_symlink(ec) && LeadsOutOf(medium, entry.path())) continue;
     const fs::path target = to / entry.path().filename();
     if (entry.is_directory(ec)) {
-      MirrorTree(entry.path(), target, work, copy, entered);
+      MirrorTree(medium, entry.path(), target, work, copy, entered);
       continue;
     }
     if (!entry.is_regular_file(ec)) continue;
@@ -138,8 +142,15 @@ json ProfileFor(const MachineProfile& machine, const fs::path& hostC, const fs::
   return profile;
 }
 
-// Runs `program` with `arguments` and the two variables of the simulated machine;
-// output to `output`. Its exit status, or -1 when it could not run or was stopped.
+// Ends the process group of a run's setup (setup and what it started) and waits for it.
+void EndRun(pid_t child, int& status) {
+  kill(-child, SIGKILL);
+  waitpid(child, &status, 0);
+}
+
+// Runs `program` with `arguments` and the two variables of the simulated machine, in a
+// process group of its own; output to `output`. Its exit status, or -1 when it could
+// not run or was stopped. A noted SIGINT or SIGTERM ends it and raises Interrupted.
 int RunSetupProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& profile,
                     const fs::path& journal, const fs::path& output) {
   std::vector<std::string> argv = {program.string()};
@@ -151,6 +162,7 @@ int RunSetupProgram(const fs::path& program, const std::vector<std::string>& arg
   pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
+    setpgid(0, 0);
     int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out >= 0) {
       dup2(out, STDOUT_FILENO);
@@ -161,12 +173,16 @@ int RunSetupProgram(const fs::path& program, const std::vector<std::string>& arg
     execv(program.c_str(), args.data());
     _exit(127);
   }
+  setpgid(child, child);  // as the child does, whichever comes first
   auto deadline = std::chrono::steady_clock::now() + kRunTimeLimit;
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
+    if (InterruptingSignal() != 0) {
+      EndRun(child, status);
+      ThrowIfInterrupted();
+    }
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
+      EndRun(child, status);
       return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -219,6 +235,7 @@ const char* StateName(PrerequisiteState state) {
 }
 
 MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine) {
+  ThrowIfInterrupted();
   MachineRun run;
   run.id = machine.id;
   run.title = machine.title;
@@ -230,6 +247,14 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
     return run;
   }
   const fs::path work = pattern;
+  // The work folder goes however the run ends, Interrupted included.
+  struct RemovedAtEnd {
+    const fs::path& folder;
+    ~RemovedAtEnd() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } removed{work};
   try {
     fs::path hostC = work / "C";
     fs::path mirror = hostC / "Medium";
@@ -252,7 +277,7 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
       }
     }
     std::set<std::pair<dev_t, ino_t>> entered;
-    MirrorTree(settings.medium, mirror, work, ProfileWritesFiles(machine.profile), entered);
+    MirrorTree(settings.medium, settings.medium, mirror, work, ProfileWritesFiles(machine.profile), entered);
     if (!fs::exists(mirror / "Setup.exe")) std::ofstream(mirror / "Setup.exe") << "";
     const json profile = ProfileFor(machine, hostC, mirror);
     const fs::path hostTemp = HostFolderOnC(hostC, profile["tempPath"].get<std::string>());
@@ -261,6 +286,7 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
     fs::create_directories(hostWindows / "System32");
     fs::create_directories(hostWindows / "SysWOW64");
     std::ofstream(work / "machine.json") << profile.dump(2);
+    ThrowIfInterrupted();
     std::vector<std::string> arguments = {"/s"};
     arguments.insert(arguments.end(), settings.arguments.begin(), settings.arguments.end());
     int status = RunSetupProgram(settings.setupProgram, arguments, work / "machine.json", work / "journal.jsonl",
@@ -310,11 +336,11 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
         outcome.detail = "the medium lacks " + command.missing.front();
       }
     }
+  } catch (const Interrupted&) {
+    throw;
   } catch (const std::exception& e) {
     run.ran = false;
     run.problem = e.what();
   }
-  std::error_code ec;
-  fs::remove_all(work, ec);
   return run;
 }

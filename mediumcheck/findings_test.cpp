@@ -11,11 +11,11 @@
 
 #include "check_results.h"
 #include "config_findings.h"
+#include "config_size.h"
 #include "finding_catalogue.h"
 #include "inline_medium.h"
 #include "machine_profiles.h"
 #include "medium_check.h"
-#include "refused_systems.h"
 
 namespace {
 
@@ -32,6 +32,7 @@ struct Row {
   std::string fix;  // a text its fix holds
   Source source = Source::Files;
   std::vector<MachineRun> runs;
+  std::map<std::string, std::string> links;  // symbolic links of the top folder: name, target
 };
 
 // A prerequisite with a name and a search mechanism, and `lines` as its lines 5 and on.
@@ -199,6 +200,12 @@ std::vector<Row> Rows() {
       {"text-too-long", Severity::Error, "",
        product + "<InstallationPath>" + std::string(253, 'p') + ".msi</InstallationPath>" + productEnd,
        "ruvuvara.xml:3", "shorten the path"},
+      // Larger than medium-check reads: that finding alone, and nothing of the file is read.
+      {"configuration-too-large", Severity::Error, "", "<Prerequisites>" + std::string(kXmlFileLimit, ' '),
+       "ruvuvara.xml:0", "some kilobytes"},
+      // The medium's tree
+      {"link-out-of-medium", Severity::Warning, "", Prerequisite(""), "system:0", "put the file or folder itself",
+       Source::Files, {}, {{"system", "/usr/share"}}},
       // From the dry runs
       {"missing-installer", Severity::Error, "", "", "prereqs\\r.msi:0", "put the file at prereqs\\r.msi",
        Source::Runs, {RunThatEnded("7-sp1-x86", 0, {}, {lacking})}},
@@ -227,10 +234,8 @@ std::vector<Finding> FindingsOf(const Row& row, const std::string& stem) {
   if (!row.xml.empty()) files[stem + ".xml"] = row.xml;
   InlineMedium medium(files);
   if (row.source == Source::Runs) return FindingsOfRuns(row.runs, MediumFolders(medium.Folder()), medium.Folder());
-  std::vector<Finding> findings = FindConfigurationProblems(medium.Folder());
-  const auto refused = FindRefusedTargets(medium.Folder(), BuiltInMachines());
-  findings.insert(findings.end(), refused.begin(), refused.end());
-  return findings;
+  for (const auto& [name, target] : row.links) std::filesystem::create_symlink(target, medium.Folder() / name);
+  return FindingsOfMediumFiles(medium.Folder(), BuiltInMachines());
 }
 
 // The row's medium has exactly the row's finding, whose fix holds the row's text.

@@ -12,6 +12,7 @@
 #include "medium_check.h"
 #include "os/sim/text.h"
 #include "report.h"
+#include "run_interruption.h"
 
 namespace fs = std::filesystem;
 
@@ -21,8 +22,15 @@ constexpr char kUsage[] =
     "usage: medium-check MEDIUM_FOLDER [--machine PROFILE.json ...] [--args \"...\"]\n"
     "                    [--format text|markdown|json] [--output FILE] [--write-hashes]\n";
 
-int Refuse(const std::string& reason) {
+// Exit code 2 for arguments of the wrong form: the reason, then the usage.
+int RefuseArguments(const std::string& reason) {
   std::cerr << "medium-check: " << reason << "\n" << kUsage;
+  return 2;
+}
+
+// Exit code 2 for a check that could not run: what went wrong, alone.
+int Fail(const std::string& reason) {
+  std::cerr << "medium-check: " << reason << "\n";
   return 2;
 }
 
@@ -57,7 +65,7 @@ int main(int argc, char** argv) {
     };
     if (argument == "--machine" || argument == "--args" || argument == "--format" || argument == "--output") {
       const char* given = value(argument.c_str());
-      if (given == nullptr) return Refuse(argument + " needs a value");
+      if (given == nullptr) return RefuseArguments(argument + " needs a value");
       if (argument == "--machine") machineFiles.emplace_back(given);
       if (argument == "--args") options.arguments = SplitArguments(given);
       if (argument == "--format") format = given;
@@ -68,18 +76,18 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     } else if (argument.rfind("--", 0) == 0 || !options.medium.empty()) {
-      return Refuse("unknown argument " + argument);
+      return RefuseArguments("unknown argument " + argument);
     } else {
       options.medium = argument;
     }
   }
-  if (options.medium.empty()) return Refuse("no medium folder given");
+  if (options.medium.empty()) return RefuseArguments("no medium folder given");
+  if (format != "text" && format != "markdown" && format != "json") return RefuseArguments("unknown format " + format);
   std::error_code ec;
-  if (!fs::is_directory(options.medium, ec)) return Refuse(options.medium.string() + " is not a folder");
-  if (format != "text" && format != "markdown" && format != "json") return Refuse("unknown format " + format);
+  if (!fs::is_directory(options.medium, ec)) return Fail(options.medium.string() + " is not a folder");
   options.setupProgram = SetupBesideThisProgram();
   if (access(options.setupProgram.c_str(), X_OK) != 0) {
-    return Refuse("setup is not beside medium-check (" + options.setupProgram.string() + ")");
+    return Fail("setup is not beside medium-check (" + options.setupProgram.string() + ")");
   }
   options.machines = BuiltInMachines();
   try {
@@ -95,23 +103,27 @@ int main(int argc, char** argv) {
       options.machines.push_back(std::move(machine));
     }
   } catch (const std::exception& e) {
-    return Refuse(e.what());
+    return Fail(e.what());
   }
 
+  NoteInterruptions();
   CheckResults results;
   std::string report;
   try {
     results = CheckMedium(options, [](const std::string& line) { std::cerr << "medium-check: " << line << "\n"; });
     report = format == "json" ? JsonReport(results) : format == "markdown" ? MarkdownReport(results) : TextReport(results);
+  } catch (const Interrupted& e) {
+    std::cerr << "medium-check: " << e.what() << "; the dry run's processes are ended and its work folder removed\n";
+    return 128 + e.signal;
   } catch (const std::exception& e) {
-    return Refuse(e.what());
+    return Fail(e.what());
   }
   if (output.empty()) {
     std::cout << report;
   } else {
     std::ofstream out(output, std::ios::binary);
     out << report;
-    if (!out) return Refuse("cannot write " + output);
+    if (!out) return Fail("cannot write " + output);
   }
   for (const auto& run : results.runs) {
     if (!run.ran) {
