@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "config_findings.h"
+#include "os/sim/machine.h"
+#include "os/sim/text.h"
 #include "medium_links.h"
 #include "medium_text.h"
 #include "run_interruption.h"
@@ -35,13 +37,13 @@ constexpr auto kRunTimeLimit = std::chrono::seconds(120);
 const char* const kSystemPrograms[] = {"msiexec.exe", "wusa.exe", "dism.exe", "cmd.exe", "shutdown.exe", "cscript.exe"};
 
 // The medium's tree under `to`, with folders made and files hard-linked (symbolic links
-// where the file system cannot), or copied where `copy` says so: a profile whose
-// programs write files could otherwise write through a link into the medium. Linked
-// folders and files of the medium are followed, as Windows follows a junction; a folder
+// where the file system cannot); CopyFilesTheProfileWrites then gives the run copies of
+// its own of the files it writes. Linked folders and files of the medium are followed,
+// as Windows follows a junction; a folder
 // reached twice (a loop of links) is entered once. A link that leads out of `medium` is
 // left out (medium_links.h), and so is `work` (this run's own folder, when the medium
 // holds the temporary folder).
-void MirrorTree(const fs::path& medium, const fs::path& from, const fs::path& to, const fs::path& work, bool copy,
+void MirrorTree(const fs::path& medium, const fs::path& from, const fs::path& to, const fs::path& work,
                 std::set<std::pair<dev_t, ino_t>>& entered) {
   struct stat folder {};
   if (stat(from.c_str(), &folder) != 0 || !entered.insert({folder.st_dev, folder.st_ino}).second) return;
@@ -52,32 +54,58 @@ void MirrorTree(const fs::path& medium, const fs::path& from, const fs::path& to
     if (entry.is_symlink(ec) && LeadsOutOf(medium, entry.path())) continue;
     const fs::path target = to / entry.path().filename();
     if (entry.is_directory(ec)) {
-      MirrorTree(medium, entry.path(), target, work, copy, entered);
+      MirrorTree(medium, entry.path(), target, work, entered);
       continue;
     }
     if (!entry.is_regular_file(ec)) continue;
     const fs::path source = fs::canonical(entry.path());
-    if (copy) {
-      fs::copy_file(source, target);
-      continue;
-    }
     fs::create_hard_link(source, target, ec);
     if (ec) fs::create_symlink(source, target);
   }
 }
 
-// Whether a profile makes the simulated machine write files: files of its own, shares,
-// or programs and packages with effects.
-bool ProfileWritesFiles(const json& profile) {
-  auto has = [&](const char* member) { return profile.contains(member) && !profile[member].empty(); };
-  if (has("files") || has("shares")) return true;
-  for (const char* section : {"programs", "packages"}) {
-    if (!profile.contains(section) || !profile[section].is_object()) continue;
-    for (const auto& [name, entry] : profile[section].items()) {
-      if (entry.is_object() && entry.contains("effects") && !entry["effects"].empty()) return true;
+// The Windows paths of files that `profile` writes in place: the keys of its `files`, and
+// what effects create or give a version (`createFile`, `setFileVersion`), wherever they
+// stand (programs, packages, running processes, children).
+void CollectWrittenPaths(const json& profile, std::vector<std::string>& paths) {
+  if (profile.is_array()) {
+    for (const auto& item : profile) CollectWrittenPaths(item, paths);
+    return;
+  }
+  if (!profile.is_object()) return;
+  for (const auto& [member, value] : profile.items()) {
+    if (member == "files" && value.is_object()) {
+      for (const auto& [path, file] : value.items()) paths.push_back(path);
+    } else if (member == "createFile" && value.is_string()) {
+      paths.push_back(value.get<std::string>());
+    } else if (member == "setFileVersion" && value.is_object() && value.value("path", json()).is_string()) {
+      paths.push_back(value["path"].get<std::string>());
+    } else {
+      CollectWrittenPaths(value, paths);
     }
   }
-  return false;
+}
+
+// Gives the run a copy of its own of each mirror file that the run's `profile` writes,
+// so that the write stays in the work folder: through a hard or symbolic link it would
+// change the medium. Paths are resolved as the run's machine resolves them (its current
+// folder, names in any case); every other file stays a link to the medium's.
+void CopyFilesTheProfileWrites(const json& profile, const fs::path& hostC, const fs::path& mirror) {
+  std::vector<std::string> paths;
+  CollectWrittenPaths(profile, paths);
+  if (paths.empty()) return;
+  os::sim::Machine resolver;
+  resolver.WithDrive(L'C', hostC);
+  resolver.currentFolder = os::sim::FromUtf8(profile.value("currentFolder", std::string()));
+  for (const auto& path : paths) {
+    const fs::path host = resolver.HostPath(os::sim::FromUtf8(path));
+    auto [end, unused] = std::mismatch(mirror.begin(), mirror.end(), host.begin(), host.end());
+    std::error_code ec;
+    if (host.empty() || end != mirror.end() || !fs::is_regular_file(host, ec)) continue;
+    const fs::path copy = host.string() + ".medium-check-copy";
+    fs::copy_file(host, copy, fs::copy_options::overwrite_existing);
+    fs::rename(copy, host);  // takes the link's place
+  }
 }
 
 // Windows path of a medium file, from its path relative to the medium folder.
@@ -277,9 +305,10 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
       }
     }
     std::set<std::pair<dev_t, ino_t>> entered;
-    MirrorTree(settings.medium, settings.medium, mirror, work, ProfileWritesFiles(machine.profile), entered);
+    MirrorTree(settings.medium, settings.medium, mirror, work, entered);
     if (!fs::exists(mirror / "Setup.exe")) std::ofstream(mirror / "Setup.exe") << "";
     const json profile = ProfileFor(machine, hostC, mirror);
+    CopyFilesTheProfileWrites(profile, hostC, mirror);
     const fs::path hostTemp = HostFolderOnC(hostC, profile["tempPath"].get<std::string>());
     const fs::path hostWindows = HostFolderOnC(hostC, profile["windowsFolder"].get<std::string>());
     fs::create_directories(hostTemp);

@@ -111,6 +111,15 @@ std::vector<std::string> FindingsOf(const json& report, const std::string& code)
   return files;
 }
 
+// A copy of medium-check in `tools` with a stand-in `setup` beside it: a shell script
+// of `body`, which finds the run's machine profile in $RUVUVARA_MACHINE.
+fs::path WithStandInSetup(const TempFolder& tools, const std::string& body) {
+  fs::copy_file(RUVUVARA_MEDIUM_CHECK_PROGRAM, tools / "medium-check");
+  std::ofstream(tools / "setup") << "#!/bin/sh\n" << body;
+  fs::permissions(tools / "setup", fs::perms::owner_all);
+  return tools / "medium-check";
+}
+
 // --write-hashes writes ruvuvara.xml itself or nothing: never through a link (to another
 // medium's file, say), never over a file its owner made read-only; and it names the file.
 TEST(MediumCheckHostile, WriteHashesWritesOnlyTheMediumsOwnWritableFileAndNamesIt) {
@@ -304,23 +313,21 @@ TEST(MediumCheckHostile, ASignalEndsTheRunsProcessesAndRemovesTheWorkFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signal);
     TempFolder tools("blocking-setup"), output("signal-output");
-    fs::copy_file(RUVUVARA_MEDIUM_CHECK_PROGRAM, tools / "medium-check");
-    std::ofstream(tools / "setup") << "#!/bin/sh\n"
-                                      "dirname \"$RUVUVARA_MACHINE\" > '" + (tools / "work.tmp").string() + "'\n"
-                                      "echo $$ >> '" + (tools / "work.tmp").string() + "'\n"
-                                      "mv '" + (tools / "work.tmp").string() + "' '" + (tools / "work").string() + "'\n"
-                                      "exec sleep 600\n";
-    fs::permissions(tools / "setup", fs::perms::owner_all);
-    pid_t checker = Start(tools / "medium-check", {RUVUVARA_SAMPLE_MEDIUM}, output.path());
+    const std::string said = (tools / "work").string();
+    const fs::path checkerProgram = WithStandInSetup(tools, "dirname \"$RUVUVARA_MACHINE\" > '" + said + ".tmp'\n"
+                                                            "echo $$ >> '" + said + ".tmp'\n"
+                                                            "mv '" + said + ".tmp' '" + said + "'\n"
+                                                            "exec sleep 600\n");
+    pid_t checker = Start(checkerProgram, {RUVUVARA_SAMPLE_MEDIUM}, output.path());
     ASSERT_GT(checker, 0);
     // Waits for the stand-in to start (a bound that only a broken build reaches).
     for (int i = 0; i < 6000 && !fs::exists(tools / "work"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(tools / "work"));
-    std::istringstream said(Slurp(tools / "work"));
+    std::istringstream where(Slurp(tools / "work"));
     std::string work;
     pid_t setup = 0;
-    std::getline(said, work);
-    said >> setup;
+    std::getline(where, work);
+    where >> setup;
     ASSERT_TRUE(fs::is_directory(work));
     kill(checker, c.signal);
     Ended ended = Finish(checker, output.path());
@@ -331,6 +338,30 @@ TEST(MediumCheckHostile, ASignalEndsTheRunsProcessesAndRemovesTheWorkFolder) {
     EXPECT_FALSE(fs::exists(work)) << work;
     EXPECT_NE(ended.err.find("stopped by"), std::string::npos) << ended.err;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The mirror of a dry run holds hard links to the medium's files; only the files that
+// the machine's profile writes (its files, what its programs' effects create) are
+// copies of the run's own. A stand-in setup lists the link counts while the run of that
+// machine is under way.
+TEST(MediumCheckHostile, TheMirrorLinksTheMediumsFilesAndCopiesOnlyWhatTheProfileWrites) {
+  TempFolder medium("mirrored"), tools("listing-setup"), profiles("writes-two");
+  fs::copy(RUVUVARA_SAMPLE_MEDIUM, medium.path(), fs::copy_options::recursive);
+  std::ofstream(profiles / "writer.json") << R"({ "windows": "7-sp1",
+    "files": { "C:\\Medium\\prerequisites\\SampleRuntime.msi": { "version": "1.0.0.0" } },
+    "programs": { "msiexec.exe": { "effects": [ { "createFile": "sampleproduct.MSI" } ] } } })";
+  const std::string listing = (tools / "listing").string();
+  const fs::path checker = WithStandInSetup(
+      tools, "grep -q createFile \"$RUVUVARA_MACHINE\" || exit 0\n"
+             "cd \"$(dirname \"$RUVUVARA_MACHINE\")/C/Medium\" && stat -c '%h %n' ruvuvara.ini ruvuvara.xml "
+             "SampleProduct.msi prerequisites/SampleRuntime.msi prerequisites/SampleTools.msi > '" + listing + "'\n");
+  RunChecker({medium.path().string(), "--machine", (profiles / "writer.json").string()}, checker);
+  EXPECT_EQ(Slurp(listing), "2 ruvuvara.ini\n2 ruvuvara.xml\n1 SampleProduct.msi\n1 prerequisites/SampleRuntime.msi\n"
+                            "2 prerequisites/SampleTools.msi\n");
 }
 
 }  // namespace
