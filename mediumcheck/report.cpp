@@ -93,7 +93,7 @@ std::string Summary(const CheckResults& results) {
 // How a report writes a text that may come from the medium (report_text.h).
 using Shown = std::string (*)(const std::string&);
 
-// Columns padded to their widest cell; every cell as `shown` writes it.
+// Columns padded to their widest cell; every cell escaped as its report escapes texts.
 std::string Table(std::vector<std::vector<std::string>> rows, bool markdown) {
   for (auto& row : rows) {
     for (auto& cell : row) cell = markdown ? MarkdownText(cell) : VisibleText(cell);
