@@ -39,10 +39,9 @@ const char* const kSystemPrograms[] = {"msiexec.exe", "wusa.exe", "dism.exe", "c
 // The medium's tree under `to`, with folders made and files hard-linked (symbolic links
 // where the file system cannot); CopyFilesTheProfileWrites then gives the run copies of
 // its own of the files it writes. Linked folders and files of the medium are followed,
-// as Windows follows a junction; a folder
-// reached twice (a loop of links) is entered once. A link that leads out of `medium` is
-// left out (medium_links.h), and so is `work` (this run's own folder, when the medium
-// holds the temporary folder).
+// as Windows follows a junction; a folder reached twice (a loop of links) is entered
+// once. A link that leads out of `medium` is left out (medium_links.h), and so is `work`
+// (this run's own folder, when the medium holds the temporary folder).
 void MirrorTree(const fs::path& medium, const fs::path& from, const fs::path& to, const fs::path& work,
                 std::set<std::pair<dev_t, ino_t>>& entered) {
   struct stat folder {};

@@ -125,13 +125,17 @@ void ReplaceFile(const fs::path& target, const std::string& bytes) {
 // and a file without write permission are refused, as is one larger than is read.
 fs::path WritableXmlFile(const fs::path& medium) {
   std::error_code ec;
-  for (const char* name : {"ruvuvara.xml", "Setup.xml"}) {
+  // The name setup reads, whatever the entry of that name is: ruvuvara.xml, else Setup.xml.
+  fs::path named;
+  for (const char* name : {"ruvuvara.xml", "setup.xml"}) {
     for (const auto& entry : fs::directory_iterator(medium, ec)) {
-      const std::string entryName = entry.path().filename().string();
-      if (Lowered(entryName) != Lowered(name) || !entry.is_symlink(ec)) continue;
-      throw std::runtime_error(entryName + " is a symbolic link (to " + fs::read_symlink(entry.path(), ec).string() +
-                               "): medium-check writes no file through a link; put the file itself on the medium");
+      if (named.empty() && Lowered(entry.path().filename().string()) == name) named = entry.path();
     }
+  }
+  if (!named.empty() && fs::is_symlink(named, ec)) {
+    throw std::runtime_error(named.filename().string() + " is a symbolic link (to " +
+                             fs::read_symlink(named, ec).string() +
+                             "): medium-check writes no file through a link; put the file itself on the medium");
   }
   const fs::path file = ConfigurationFile(medium, "xml");
   if (file.empty()) throw std::runtime_error("the medium has no ruvuvara.xml to write checksums into");

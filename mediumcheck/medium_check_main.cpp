@@ -12,6 +12,7 @@
 #include "medium_check.h"
 #include "os/sim/text.h"
 #include "report.h"
+#include "report_text.h"
 #include "run_interruption.h"
 
 namespace fs = std::filesystem;
@@ -28,9 +29,10 @@ int RefuseArguments(const std::string& reason) {
   return 2;
 }
 
-// Exit code 2 for a check that could not run: what went wrong, alone.
+// Exit code 2 for a check that could not run: what went wrong, alone. Texts of the
+// medium in it show their control characters as escapes, as in the text report.
 int Fail(const std::string& reason) {
-  std::cerr << "medium-check: " << reason << "\n";
+  std::cerr << "medium-check: " << VisibleText(reason) << "\n";
   return 2;
 }
 
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
   CheckResults results;
   std::string report;
   try {
-    results = CheckMedium(options, [](const std::string& line) { std::cerr << "medium-check: " << line << "\n"; });
+    results = CheckMedium(options, [](const std::string& line) { std::cerr << "medium-check: " << VisibleText(line) << "\n"; });
     report = format == "json" ? JsonReport(results) : format == "markdown" ? MarkdownReport(results) : TextReport(results);
   } catch (const Interrupted& e) {
     std::cerr << "medium-check: " << e.what() << "; the dry run's processes are ended and its work folder removed\n";
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
   }
   for (const auto& run : results.runs) {
     if (!run.ran) {
-      std::cerr << "medium-check: no dry run on " << run.title << ": " << run.problem << "\n";
+      std::cerr << "medium-check: no dry run on " << VisibleText(run.title + ": " + run.problem) << "\n";
       return 2;
     }
   }

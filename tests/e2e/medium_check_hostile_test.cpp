@@ -135,6 +135,13 @@ TEST(MediumCheckHostile, WriteHashesWritesOnlyTheMediumsOwnWritableFileAndNamesI
   EXPECT_EQ(linked.err.find(kUsageLine), std::string::npos) << "the arguments were right";
   EXPECT_EQ(Slurp(other / "ruvuvara.xml"), theirs) << "the other medium's file is untouched";
   EXPECT_TRUE(fs::is_symlink(medium / "ruvuvara.xml"));
+  // A link's target is the medium's text too: its escape sequence reaches no terminal.
+  fs::remove(medium / "ruvuvara.xml");
+  fs::create_symlink("evil\x1b[2K\r.xml", medium / "ruvuvara.xml");
+  Ended escaped = RunChecker({medium.path().string(), "--write-hashes"});
+  EXPECT_EQ(escaped.status, 2);
+  EXPECT_NE(escaped.err.find("(to evil\\x1b[2K\\r.xml)"), std::string::npos) << escaped.err;
+  EXPECT_EQ(escaped.err.find_first_of("\x1b\r"), std::string::npos);
 
   TempFolder locked("read-only-xml");
   fs::copy(kMedia / "incomplete", locked.path(), fs::copy_options::recursive);
