@@ -27,8 +27,14 @@ void CollectLinksOut(const fs::path& medium, const fs::path& folder, const fs::p
                      std::set<std::pair<dev_t, ino_t>>& entered, std::vector<Finding>& findings) {
   struct stat status {};
   if (stat(folder.c_str(), &status) != 0 || !entered.insert({status.st_dev, status.st_ino}).second) return;
+  std::vector<fs::directory_entry> entries;
+  try {
+    entries = EntriesLinksLast(folder);
+  } catch (const fs::filesystem_error&) {
+    return;  // a folder that cannot be read holds no link this check can see
+  }
   std::error_code ec;
-  for (const auto& entry : EntriesLinksLast(folder)) {
+  for (const auto& entry : entries) {
     const fs::path path = relative / entry.path().filename();
     if (entry.is_symlink(ec) && LeadsOutOf(medium, entry.path())) {
       findings.push_back({Severity::Warning, "link-out-of-medium", MediumPathText(path), 0, "",
@@ -45,9 +51,7 @@ void CollectLinksOut(const fs::path& medium, const fs::path& folder, const fs::p
 }  // namespace
 
 std::vector<fs::directory_entry> EntriesLinksLast(const fs::path& folder) {
-  std::vector<fs::directory_entry> entries;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) entries.push_back(entry);
+  std::vector<fs::directory_entry> entries{fs::directory_iterator(folder), fs::directory_iterator()};
   auto key = [](const fs::directory_entry& e) {
     std::error_code unknown;
     return std::make_pair(e.is_symlink(unknown), e.path().filename());

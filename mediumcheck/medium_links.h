@@ -14,7 +14,8 @@
 bool LeadsOutOf(const std::filesystem::path& medium, const std::filesystem::path& entry);
 
 // The entries of `folder` by name, links after the others: where a folder is reached
-// both itself and through a link, the tree is walked through the folder itself.
+// both itself and through a link, the tree is walked through the folder itself. Raises
+// std::filesystem::filesystem_error when the folder cannot be read.
 std::vector<std::filesystem::directory_entry> EntriesLinksLast(const std::filesystem::path& folder);
 
 // One warning per link of the medium's tree that leads out of it, with its medium path.
