@@ -47,7 +47,7 @@ bool WithinCappedMemory(const std::function<bool()>& work) {
 class LargeInstaller : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(RUVUVARA_SANITIZED)
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space cap";
 #endif
     fs::create_directories(folder_);

@@ -268,7 +268,7 @@ TEST(MediumCheckHostile, AConfigurationFileLargerThanSetupReadsIsRefusedUnread) 
     fs::resize_file(medium / c.file, c.size);  // sparse: no disk is used
     std::vector<std::string> arguments = {"-c", "ulimit -v 600000 2>/dev/null; exec \"$0\" \"$@\"",
                                           RUVUVARA_MEDIUM_CHECK_PROGRAM, medium.path().string(), "--format", "json"};
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(RUVUVARA_SANITIZED)
     arguments[1] = "exec \"$0\" \"$@\"";  // the sanitizer's shadow memory needs more than the cap
 #endif
     Ended ended = RunChecker(arguments, "/bin/sh");
