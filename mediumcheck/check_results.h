@@ -70,6 +70,8 @@ struct CheckResults {
   bool baselineGiven = false;              // --baseline: findings may be accepted
   std::vector<bool> accepted;              // with a baseline: whether it accepts each finding
   bool Accepted(std::size_t finding) const { return finding < accepted.size() && accepted[finding]; }
+  std::string hashesFile;       // --write-hashes: the xml file's name as the medium gives it
+  bool hashesFileChanged = false;  // whether new digests were written into it
   // Whether a finding of severity error is not accepted by the baseline.
   bool HasErrors() const;
 };

@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include "medium_links.h"
 #include "medium_text.h"
 #include "unread_elements.h"
 #include "xml_bytes.h"
@@ -699,9 +700,10 @@ std::string SetupProgramName(const fs::path& medium) {
 
 fs::path ConfigurationFile(const fs::path& medium, const std::string& extension) {
   fs::path file = FileIgnoringCase(medium, "ruvuvara." + extension);
-  if (!file.empty()) return file;
   // Without it, setup reads the file named after itself.
-  return FileIgnoringCase(medium, fs::path(SetupProgramName(medium)).stem().string() + "." + extension);
+  if (file.empty()) file = FileIgnoringCase(medium, fs::path(SetupProgramName(medium)).stem().string() + "." + extension);
+  // A link out of the medium is not followed: the dry runs do not see it either.
+  return file.empty() || LeadsOutOf(medium, file) ? fs::path() : file;
 }
 
 InstallerFolders MediumFolders(const fs::path& medium) {

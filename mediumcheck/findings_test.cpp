@@ -11,6 +11,7 @@
 
 #include "check_results.h"
 #include "config_findings.h"
+#include "config_size.h"
 #include "finding_catalogue.h"
 #include "inline_medium.h"
 #include "machine_profiles.h"
@@ -34,6 +35,7 @@ struct Row {
   std::string fix;  // a text its fix holds
   Source source = Source::Files;
   std::vector<MachineRun> runs = {};
+  std::map<std::string, std::string> links = {};   // symbolic links of the top folder: name, target
   std::map<std::string, std::string> beside = {};  // further files of the top folder
 };
 
@@ -202,11 +204,17 @@ std::vector<Row> Rows() {
       {"text-too-long", Severity::Error, "",
        product + "<InstallationPath>" + std::string(253, 'p') + ".msi</InstallationPath>" + productEnd,
        "ruvuvara.xml:3", "shorten the path"},
+      // Larger than medium-check reads: that finding alone, and nothing of the file is read.
+      {"configuration-too-large", Severity::Error, "", "<Prerequisites>" + std::string(kXmlFileLimit, ' '),
+       "ruvuvara.xml:0", "some kilobytes"},
+      // The medium's tree
+      {"link-out-of-medium", Severity::Warning, "", Prerequisite(""), "system:0", "put the file or folder itself",
+       Source::Files, {}, {{"system", "/usr/share"}}},
       // The medium's top folder
       {"setup-program-missing", Severity::Error, "[Prerequisites]\n1=msxml6\n", "", "Setup.exe:0", "copy Setup.exe",
-       Source::Programs, {}, {{"Reqscan.dll", ""}, {"Linkwait.bin", ""}}},
+       Source::Programs, {}, {}, {{"Reqscan.dll", ""}, {"Linkwait.bin", ""}}},
       {"shipped-file-missing", Severity::Warning, "[Prerequisites]\n1=msxml6\n", "", "Linkwait.bin:0",
-       "copy Linkwait.bin", Source::Programs, {}, {{"Setup.exe", ""}, {"Reqscan.dll", ""}}},
+       "copy Linkwait.bin", Source::Programs, {}, {}, {{"Setup.exe", ""}, {"Reqscan.dll", ""}}},
       // From the dry runs
       {"missing-installer", Severity::Error, "", "", "prereqs\\r.msi:0", "put the file at prereqs\\r.msi",
        Source::Runs, {RunThatEnded("7-sp1-x86", 0, {}, {lacking})}},
@@ -236,11 +244,9 @@ std::vector<Finding> FindingsOf(const Row& row, const std::string& stem) {
   files.insert(row.beside.begin(), row.beside.end());
   InlineMedium medium(files);
   if (row.source == Source::Runs) return FindingsOfRuns(row.runs, MediumFolders(medium.Folder()), medium.Folder());
+  for (const auto& [name, target] : row.links) std::filesystem::create_symlink(target, medium.Folder() / name);
   if (row.source == Source::Programs) return FindMissingShippedPrograms(medium.Folder());
-  std::vector<Finding> findings = FindConfigurationProblems(medium.Folder());
-  const auto refused = FindRefusedTargets(medium.Folder(), BuiltInMachines());
-  findings.insert(findings.end(), refused.begin(), refused.end());
-  return findings;
+  return FindingsOfMediumFiles(medium.Folder(), BuiltInMachines());
 }
 
 // The row's medium has exactly the row's finding, whose fix holds the row's text.

@@ -4,9 +4,11 @@
 #include <map>
 
 #include "config_findings.h"
+#include "config_size.h"
 #include "dry_run.h"
 #include "entry_lines.h"
 #include "installer_hashes.h"
+#include "medium_links.h"
 #include "medium_text.h"
 #include "missing_installers.h"
 #include "refused_systems.h"
@@ -148,19 +150,37 @@ std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const I
   return findings;
 }
 
+std::vector<Finding> FindingsOfMediumFiles(const std::filesystem::path& medium,
+                                           const std::vector<MachineProfile>& machines) {
+  std::vector<Finding> findings = FindOversizedConfiguration(medium);
+  if (!findings.empty()) return findings;
+  findings = FindConfigurationProblems(medium);
+  for (auto more : {FindLinksOutOfMedium(medium), FindRefusedTargets(medium, machines)}) {
+    findings.insert(findings.end(), more.begin(), more.end());
+  }
+  return findings;
+}
+
 CheckResults CheckMedium(const CheckOptions& options, const std::function<void(const std::string&)>& progress) {
   CheckResults results;
   results.medium = options.medium.string();
   if (options.writeHashes) {
-    progress("writing installer checksums into ruvuvara.xml");
-    results.hashesWritten = WriteInstallerHashes(options.medium);
+    const std::filesystem::path xmlFile = ConfigurationFile(options.medium, "xml");
+    progress("writing installer checksums into " + (xmlFile.empty() ? "ruvuvara.xml" : xmlFile.filename().string()));
+    WrittenHashes hashes = WriteInstallerHashes(options.medium);
+    results.hashesFile = hashes.file;
+    results.hashesFileChanged = hashes.changed;
+    results.hashesWritten = std::move(hashes.lines);
   }
   progress("reading the configuration files");
-  results.findings = FindConfigurationProblems(options.medium);
-  auto refused = FindRefusedTargets(options.medium, options.machines);
-  results.findings.insert(results.findings.end(), refused.begin(), refused.end());
+  results.findings = FindingsOfMediumFiles(options.medium, options.machines);
   auto shipped = FindMissingShippedPrograms(options.medium);
   results.findings.insert(results.findings.end(), shipped.begin(), shipped.end());
+  if (std::any_of(results.findings.begin(), results.findings.end(),
+                  [](const Finding& f) { return f.code == "configuration-too-large"; })) {
+    progress("no dry run: a configuration file is too large to read");
+    return results;
+  }
   DryRunSettings settings{options.medium, options.setupProgram, options.arguments};
   std::size_t step = 0;
   for (const auto& machine : options.machines) {

@@ -18,6 +18,8 @@
 #include "medium_check.h"
 #include "os/sim/text.h"
 #include "report.h"
+#include "report_text.h"
+#include "run_interruption.h"
 #include "sarif_report.h"
 
 namespace fs = std::filesystem;
@@ -46,8 +48,16 @@ bool WriteFile(const std::string& file, const std::string& text) {
   return static_cast<bool>(out);
 }
 
-int Refuse(const std::string& reason) {
+// Exit code 2 for arguments of the wrong form: the reason, then the usage.
+int RefuseArguments(const std::string& reason) {
   std::cerr << "medium-check: " << reason << "\n" << kUsage;
+  return 2;
+}
+
+// Exit code 2 for a check that could not run: what went wrong, alone. Texts of the
+// medium in it show their control characters as escapes, as in the text report.
+int Fail(const std::string& reason) {
+  std::cerr << "medium-check: " << VisibleText(reason) << "\n";
   return 2;
 }
 
@@ -85,7 +95,7 @@ int main(int argc, char** argv) {
     if (argument == "--machine" || argument == "--args" || argument == "--format" || argument == "--output" ||
         argument == "--machines" || argument == "--baseline" || argument == "--write-baseline") {
       const char* given = value(argument.c_str());
-      if (given == nullptr) return Refuse(argument + " needs a value");
+      if (given == nullptr) return RefuseArguments(argument + " needs a value");
       if (argument == "--machine") machineFiles.emplace_back(given);
       if (argument == "--args") options.arguments = SplitArguments(given);
       if (argument == "--format") format = given;
@@ -101,7 +111,7 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     } else if (argument.rfind("--", 0) == 0 || !options.medium.empty()) {
-      return Refuse("unknown argument " + argument);
+      return RefuseArguments("unknown argument " + argument);
     } else {
       options.medium = argument;
     }
@@ -110,15 +120,15 @@ int main(int argc, char** argv) {
     for (const auto& machine : BuiltInMachines()) std::cout << machine.id << "\t" << machine.title << "\n";
     return 0;
   }
-  if (options.medium.empty()) return Refuse("no medium folder given");
-  std::error_code ec;
-  if (!fs::is_directory(options.medium, ec)) return Refuse(options.medium.string() + " is not a folder");
+  if (options.medium.empty()) return RefuseArguments("no medium folder given");
   if (std::find(std::begin(kFormats), std::end(kFormats), format) == std::end(kFormats)) {
-    return Refuse("unknown format " + format);
+    return RefuseArguments("unknown format " + format);
   }
+  std::error_code ec;
+  if (!fs::is_directory(options.medium, ec)) return Fail(options.medium.string() + " is not a folder");
   options.setupProgram = SetupBesideThisProgram();
   if (access(options.setupProgram.c_str(), X_OK) != 0) {
-    return Refuse("setup is not beside medium-check (" + options.setupProgram.string() + ")");
+    return Fail("setup is not beside medium-check (" + options.setupProgram.string() + ")");
   }
   AcceptedFindings accepted;
   try {
@@ -136,29 +146,33 @@ int main(int argc, char** argv) {
       options.machines.push_back(std::move(machine));
     }
   } catch (const std::exception& e) {
-    return Refuse(e.what());
+    return Fail(e.what());
   }
 
+  NoteInterruptions();
   CheckResults results;
   std::string report;
   try {
-    results = CheckMedium(options, [](const std::string& line) { std::cerr << "medium-check: " << line << "\n"; });
+    results = CheckMedium(options, [](const std::string& line) { std::cerr << "medium-check: " << VisibleText(line) << "\n"; });
     if (!baselineFile.empty()) ApplyBaseline(results, accepted);
     report = Report(format, results);
+  } catch (const Interrupted& e) {
+    std::cerr << "medium-check: " << e.what() << "; the dry run's processes are ended and its work folder removed\n";
+    return 128 + e.signal;
   } catch (const std::exception& e) {
-    return Refuse(e.what());
+    return Fail(e.what());
   }
   if (output.empty()) {
     std::cout << report;
   } else if (!WriteFile(output, report)) {
-    return Refuse("cannot write " + output);
+    return Fail("cannot write " + output);
   }
   if (!newBaselineFile.empty() && !WriteFile(newBaselineFile, BaselineText(results.findings))) {
-    return Refuse("cannot write the baseline " + newBaselineFile);
+    return Fail("cannot write the baseline " + newBaselineFile);
   }
   for (const auto& run : results.runs) {
     if (!run.ran) {
-      std::cerr << "medium-check: no dry run on " << run.title << ": " << run.problem << "\n";
+      std::cerr << "medium-check: no dry run on " << VisibleText(run.title + ": " + run.problem) << "\n";
       return 2;
     }
   }

@@ -1,5 +1,6 @@
 #include "missing_installers.h"
 
+#include "medium_links.h"
 #include "medium_text.h"
 
 namespace fs = std::filesystem;
@@ -51,7 +52,8 @@ std::vector<std::string> Lookalikes(const fs::path& medium, const std::string& p
     const std::string relative = WindowsPath(file.lexically_relative(medium));
     bool atAPlace = false;
     for (const auto& place : places) atAPlace = atAPlace || Lowered(place) == Lowered(relative);
-    if (fits && !atAPlace) found.push_back(relative);
+    // A link out of the medium is no file of the medium (medium_links.h).
+    if (fits && !atAPlace && !LeadsOutOf(medium, file)) found.push_back(relative);
   }
   return found;
 }

@@ -555,13 +555,16 @@ TEST(MediumCheck, OddMediaAndProfilesNeitherStopTheCheckNorTouchTheMedium) {
   EXPECT_EQ(report["exitCode"], 0);
   fs::remove_all(longName);
 
-  // A folder of the medium that is a link to a folder elsewhere.
+  // A folder of the medium that is a link to a folder elsewhere: a copy of the medium
+  // would lack it, and so do the runs.
   fs::path linked = SampleCopy("linked");
   fs::path pool = Scratch("pool");
   fs::rename(linked / "prerequisites", pool / "prerequisites");
   fs::create_directory_symlink(pool / "prerequisites", linked / "prerequisites");
   report = CheckJson(linked);
-  EXPECT_EQ(report["exitCode"], 0) << report["findings"].dump(2);
+  EXPECT_EQ(report["exitCode"], 1) << report["findings"].dump(2);
+  EXPECT_TRUE(Has(FindingKeys(report), "link-out-of-medium prerequisites"));
+  EXPECT_TRUE(Has(FindingKeys(report), "missing-installer prerequisites\\SampleRuntime.msi"));
   fs::remove_all(linked);
   fs::remove_all(pool);
 
@@ -595,9 +598,10 @@ TEST(MediumCheck, OddMediaAndProfilesNeitherStopTheCheckNorTouchTheMedium) {
   fs::remove_all(medium);
 
   // Links: two that lead back to the medium's top (the mirror takes each folder once),
-  // and an installer that is a relative link to a file outside the medium.
+  // and an installer that is a relative link to a file in another folder of the medium.
   fs::path looped = SampleCopy("looped");
-  fs::path art = Scratch("art");
+  fs::path art = looped / "art";
+  fs::create_directories(art);
   fs::create_directories(looped / "common");
   fs::create_directory_symlink("..", looped / "prerequisites" / "up");
   fs::create_directory_symlink("..", looped / "common" / "up");
@@ -608,7 +612,6 @@ TEST(MediumCheck, OddMediaAndProfilesNeitherStopTheCheckNorTouchTheMedium) {
   EXPECT_EQ(report["exitCode"], 0) << report["findings"].dump(2);
   EXPECT_EQ(report["matrix"]["Sample Runtime"]["7-sp1-x64"], "installs");
   fs::remove_all(looped);
-  fs::remove_all(art);
 
   // The summary names the machines setup refuses.
   CheckRun text = Check("'" RUVUVARA_SAMPLE_MEDIUM "'");
