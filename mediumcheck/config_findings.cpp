@@ -676,11 +676,7 @@ fs::path PathIgnoringCase(const fs::path& root, const std::string& windowsPath) 
   return host;
 }
 
-std::string SetupProgramName(const fs::path& medium) {
-  const fs::path setup = FileIgnoringCase(medium, "Setup.exe");
-  if (!setup.empty()) return setup.filename().string();
-  // Setup under another name reads the configuration named after it: a program beside
-  // its own X.ini or X.xml is taken for setup (the first by name, for a stable answer).
+std::vector<fs::path> TopFolderPrograms(const fs::path& medium) {
   std::vector<fs::path> programs;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(medium, ec)) {
@@ -688,8 +684,18 @@ std::string SetupProgramName(const fs::path& medium) {
       programs.push_back(entry.path());
     }
   }
-  std::sort(programs.begin(), programs.end());
-  for (const auto& program : programs) {
+  std::sort(programs.begin(), programs.end(), [](const fs::path& a, const fs::path& b) {
+    return Lowered(a.filename().string()) < Lowered(b.filename().string());
+  });
+  return programs;
+}
+
+std::string SetupProgramName(const fs::path& medium) {
+  const fs::path setup = FileIgnoringCase(medium, "Setup.exe");
+  if (!setup.empty()) return setup.filename().string();
+  // Setup under another name reads the configuration named after it: a program beside
+  // its own X.ini or X.xml is taken for setup (the first by name, for a stable answer).
+  for (const auto& program : TopFolderPrograms(medium)) {
     const std::string stem = program.stem().string();
     if (!FileIgnoringCase(medium, stem + ".ini").empty() || !FileIgnoringCase(medium, stem + ".xml").empty()) {
       return program.filename().string();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,43 @@ TEST(ConfigFindings, AnEncodingNameTheParserDoesNotKnowIsFound) {
             {"cp1252", ("<?xml version=\"1.0\" encoding=\"cp1252\"?>" + body).c_str(), {"encoding:1"}, "windows-1252"},
             {"windows-1252", ("<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + body).c_str(), {}, ""}},
            {"encoding", "malformed-xml"});
+}
+
+// Setup reads ruvuvara.ini and ruvuvara.xml beside itself, and without them the files
+// named after its own program: the check takes the configuration of the medium's setup
+// program, Setup.exe or else a program that a configuration file is named after.
+TEST(ConfigFindings, TheConfigurationIsTheOneTheMediumsSetupProgramReads) {
+  const struct {
+    const char* name;
+    std::vector<std::string> files;  // of the top folder, each empty
+    std::string program, ini, xml;   // the names taken; "" for no configuration file
+  } cases[] = {
+      {"ruvuvara.ini beside Setup.exe", {"Setup.exe", "ruvuvara.ini"}, "Setup.exe", "ruvuvara.ini", ""},
+      {"a renamed setup with its own xml file", {"Install.exe", "Install.xml"}, "Install.exe", "", "Install.xml"},
+      {"names in any case", {"INSTALL.EXE", "install.Ini"}, "INSTALL.EXE", "install.Ini", ""},
+      {"blanks and dots in the name", {"My.Setup 2.exe", "My.Setup 2.xml"}, "My.Setup 2.exe", "", "My.Setup 2.xml"},
+      {"Setup.exe first: it reads Setup.xml", {"Setup.exe", "Install.exe", "Install.xml"}, "Setup.exe", "", ""},
+      {"Setup.exe first, in any case", {"SETUP.EXE", "setup.XML", "Install.exe", "Install.xml"}, "SETUP.EXE", "",
+       "setup.XML"},
+      {"ruvuvara.ini, and the xml file named after the program", {"ruvuvara.ini", "Install.exe", "Install.xml"},
+       "Install.exe", "ruvuvara.ini", "Install.xml"},
+      {"of two renamed programs the first by name ignoring case", {"b.exe", "b.ini", "C.exe", "c.ini", "a.exe", "A.xml"},
+       "a.exe", "", "A.xml"},
+      {"a program no configuration is named after", {"Tool.exe", "ruvuvara.xml"}, "Setup.exe", "", "ruvuvara.xml"},
+      // Without a program the runs start a stand-in Setup.exe, which reads Setup.xml.
+      {"Setup.xml without a program", {"Setup.xml"}, "Setup.exe", "", "Setup.xml"},
+      {"a configuration named after a program the medium lacks", {"Install.xml"}, "Setup.exe", "", ""},
+  };
+  auto name = [](const std::filesystem::path& file) { return file.filename().string(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> files;
+    for (const auto& file : c.files) files[file] = "";
+    InlineMedium medium(files);
+    EXPECT_EQ(SetupProgramName(medium.Folder()), c.program);
+    EXPECT_EQ(name(ConfigurationFile(medium.Folder(), "ini")), c.ini);
+    EXPECT_EQ(name(ConfigurationFile(medium.Folder(), "xml")), c.xml);
+  }
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "medium_links.h"
 #include "medium_text.h"
 #include "run_interruption.h"
+#include "os/sim/text.h"
+#include "run_log_name.h"
 #include "run_reader.h"
 
 namespace fs = std::filesystem;
@@ -322,10 +324,8 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
                                  work / "output.txt");
     RunFiles records;
     std::vector<fs::path> recordFiles;
-    // Setup names its log (and the record beside it) after its program's title, each
-    // blank made "_", and the start time.
-    std::string logPrefix = fs::path(setupName).stem().string() + "_";
-    std::replace(logPrefix.begin(), logPrefix.end(), ' ', '_');
+    // Setup names its log and the record beside it after its program.
+    const std::string logPrefix = os::sim::ToUtf8(RunLogPrefix(os::sim::FromUtf8(setupName)));
     for (const auto& entry : fs::directory_iterator(hostTemp)) {
       const std::string name = entry.path().filename().string();
       if (name.rfind(logPrefix, 0) == 0 && HasExtension(entry.path(), ".log")) {

@@ -1,28 +1,11 @@
 #include "shipped_programs.h"
 
-#include <algorithm>
-
 #include "config_findings.h"
 #include "medium_text.h"
+#include "os/sim/text.h"
+#include "restart_resume.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The other programs of the top folder: one of them may be setup under another name.
-std::vector<std::string> OtherPrograms(const fs::path& medium) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(medium, ec)) {
-    if (Lowered(entry.path().extension().string()) == ".exe" && entry.is_regular_file(ec)) {
-      names.push_back(entry.path().filename().string());
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-}  // namespace
 
 std::vector<Finding> FindMissingShippedPrograms(const fs::path& medium) {
   std::vector<Finding> findings;
@@ -30,7 +13,9 @@ std::vector<Finding> FindMissingShippedPrograms(const fs::path& medium) {
   if (FileIgnoringCase(medium, setup).empty()) {
     std::string message = "the medium's top folder has no " + setup +
                           ": nothing on the medium starts the installation (the dry runs start a stand-in of it)";
-    const auto others = OtherPrograms(medium);
+    // One of the other programs may be setup under another name.
+    std::vector<std::string> others;
+    for (const auto& program : TopFolderPrograms(medium)) others.push_back(program.filename().string());
     std::string fix = "copy " + setup + " of the release you ship into the medium's top folder, beside the "
                       "configuration files";
     if (!others.empty()) {
@@ -41,12 +26,13 @@ std::vector<Finding> FindMissingShippedPrograms(const fs::path& medium) {
     }
     findings.push_back({Severity::Error, "setup-program-missing", setup, 0, "", message, fix});
   }
-  if (FileIgnoringCase(medium, "Linkwait.bin").empty()) {
-    findings.push_back({Severity::Warning, "shipped-file-missing", "Linkwait.bin", 0, "",
-                        "the medium's top folder has no Linkwait.bin: when setup runs from a network share and a "
+  const std::string linkwait = os::sim::ToUtf8(kShippedLinkwait);
+  if (FileIgnoringCase(medium, linkwait).empty()) {
+    findings.push_back({Severity::Warning, "shipped-file-missing", linkwait, 0, "",
+                        "the medium's top folder has no " + linkwait + ": when setup runs from a network share and a "
                         "prerequisite needs a restart, setup cannot register the network wait tool for its resume, "
                         "so it does not restart and goes on without the restart the installation asked for",
-                        "copy Linkwait.bin of the release you ship beside " + setup});
+                        "copy " + linkwait + " of the release you ship beside " + setup});
   }
   if (FileIgnoringCase(medium, "Reqscan.dll").empty()) {
     findings.push_back({Severity::Warning, "shipped-file-missing", "Reqscan.dll", 0, "",

@@ -65,7 +65,7 @@ void CCorvaneSeturUvuvaraApp::NameLogFile() {
       const os::Text& name = found.front().name;
       title = name.substr(0, name.rfind(L'.'));
       os::SystemTime now = os::System().GetLocalTime();
-      os::Text path = tempPath + ReplaceSpacesWithUnderscores(title) + L"_" + PadNumber(now.year, 4) +
+      os::Text path = tempPath + RunLogPrefix(name) + PadNumber(now.year, 4) +
                       PadNumber(now.month, 2) + PadNumber(now.day, 2) + L"_" + PadNumber(now.hour, 2) +
                       PadNumber(now.minute, 2) + PadNumber(now.second, 2) + L".log";
       m_szLogFile = HoldRunLogName(path, kLogPathCapacity, m_pLogNameHold);

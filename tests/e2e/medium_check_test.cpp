@@ -169,17 +169,24 @@ std::vector<std::string> ExpectedLines(const fs::path& file) {
 // Setup under another name reads the configuration named after it: the dry runs start
 // that program, so they read the same file.
 TEST(MediumCheck, ARenamedSetupReadsTheConfigurationNamedAfterIt) {
-  const fs::path medium = Scratch("renamed-setup");
-  for (const char* name : {"Install.exe", "Reqscan.dll", "Linkwait.bin", "Product.msi"}) std::ofstream(medium / name);
-  std::ofstream(medium / "Install.xml") << "<Prerequisites><Product><DisplayName>P</DisplayName>"
-                                           "<InstallationPath>Product.msi</InstallationPath></Product></Prerequisites>";
-  json report = CheckJson(medium, "--machines 7-sp1-x64");
-  EXPECT_EQ(report["exitCode"], 0);
-  EXPECT_TRUE(report["findings"].empty()) << report["findings"].dump(2);
-  const json& seven = Machine(report, "7-sp1-x64");
-  EXPECT_EQ(seven["exitCode"], 0);
-  EXPECT_EQ(seven["product"]["commandLine"], R"(msiexec.exe /i "C:\Medium\Product.msi" /quiet)");
-  fs::remove_all(medium);
+  // Setup's log and record are named after its program too, blanks made "_".
+  for (const std::string name : {"Install", "My Setup"}) {
+    SCOPED_TRACE(name);
+    const fs::path medium = Scratch("renamed-setup");
+    for (const std::string file : {name + ".exe", std::string("Reqscan.dll"), std::string("Linkwait.bin"),
+                                   std::string("Product.msi")}) {
+      std::ofstream(medium / file);
+    }
+    std::ofstream(medium / (name + ".xml")) << "<Prerequisites><Product><DisplayName>P</DisplayName>"
+                                               "<InstallationPath>Product.msi</InstallationPath></Product></Prerequisites>";
+    json report = CheckJson(medium, "--machines 7-sp1-x64");
+    EXPECT_EQ(report["exitCode"], 0);
+    EXPECT_TRUE(report["findings"].empty()) << report["findings"].dump(2);
+    const json& seven = Machine(report, "7-sp1-x64");
+    EXPECT_EQ(seven["exitCode"], 0);
+    EXPECT_EQ(seven["product"]["commandLine"], R"(msiexec.exe /i "C:\Medium\Product.msi" /quiet)");
+    fs::remove_all(medium);
+  }
 }
 
 // The linux build's sample medium holds the configuration and the packages only: the

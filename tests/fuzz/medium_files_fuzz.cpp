@@ -40,7 +40,7 @@ CheckResults ResultsOf(const std::vector<Finding>& findings, const std::string& 
   MachineRun run;
   run.id = run.title = run.group = text;
   run.ran = true;
-  run.prerequisites = {{text, PrerequisiteState::Fails, text}};
+  run.prerequisites = {{text, PrerequisiteState::Fails, text, "xml", text}};
   run.logMessages = {"ERROR: " + text};
   run.boxes = {text};
   results.runs = {run};
