@@ -15,7 +15,7 @@ struct Finding {
   std::string code;     // stable name, e.g. "unknown-identifier"
   std::string file;     // "ruvuvara.ini", "ruvuvara.xml", or a medium path
   int line = 0;         // 1-based; 0 when the finding has no line
-  std::string where;    // element path or section, when it helps
+  std::string where;    // element path or section, when it helps; the prerequisite a dry run's finding concerns
   std::string message;  // what happens at run time
   std::string fix;
 };
@@ -28,7 +28,9 @@ const char* StateName(PrerequisiteState state);
 struct PrerequisiteOutcome {
   std::string name;
   PrerequisiteState state = PrerequisiteState::Present;
-  std::string detail;  // how it was found, why it does not apply, the failure
+  std::string detail;      // how it was found, why it does not apply, the failure
+  std::string source;      // "ini" (a built-in one) or "xml", as the run record says
+  std::string identifier;  // its [Prerequisites] identifier (lower case) or its xml Name
 };
 
 // A program the run started (or could not start), in order.
@@ -65,5 +67,11 @@ struct CheckResults {
   std::vector<Finding> findings;
   std::vector<MachineRun> runs;
   std::vector<std::string> hashesWritten;  // --write-hashes: one line per element
+  bool baselineGiven = false;              // --baseline: findings may be accepted
+  std::vector<bool> accepted;              // with a baseline: whether it accepts each finding
+  bool Accepted(std::size_t finding) const { return finding < accepted.size() && accepted[finding]; }
+  std::string hashesFile;       // --write-hashes: the xml file's name as the medium gives it
+  bool hashesFileChanged = false;  // whether new digests were written into it
+  // Whether a finding of severity error is not accepted by the baseline.
   bool HasErrors() const;
 };

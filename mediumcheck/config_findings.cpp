@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include "medium_links.h"
 #include "medium_text.h"
 #include "unread_elements.h"
 #include "xml_bytes.h"
@@ -184,7 +185,8 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
 // ---- ruvuvara.xml ----
 
 int ColumnAt(const std::string& text, std::ptrdiff_t offset) {
-  std::size_t lineStart = offset > 0 ? text.rfind('\n', static_cast<std::size_t>(offset - 1)) : std::string::npos;
+  std::size_t lineStart =
+      offset > 0 ? text.find_last_of("\r\n", static_cast<std::size_t>(offset - 1)) : std::string::npos;
   return static_cast<int>(offset - (lineStart == std::string::npos ? 0 : static_cast<std::ptrdiff_t>(lineStart) + 1)) + 1;
 }
 
@@ -564,13 +566,15 @@ void CompareForms(const IniFile& ini, const pugi::xml_document& doc, const std::
     std::string fromIni = iniValue == ini.product.end() ? "" : iniValue->second.value;
     std::string fromXml = xmlValue ? xmlValue->first : "";
     if (fromIni == fromXml) continue;
-    int line = xmlValue ? xmlValue->second : 0;
+    // At the xml setting; when the xml file lacks it, at the ini line that sets it.
+    const std::string& file = xmlValue ? names.xml : names.ini;
+    int line = xmlValue ? xmlValue->second : iniValue->second.line;
     std::string message = std::string(setting.name) + " is " + Quoted(fromIni) + " in " + names.ini + " and " +
                           (xmlValue ? Quoted(fromXml) : std::string("absent")) + " in " + names.xml + ": " +
                           setting.whoWins;
     bool productLost = std::string(setting.name) == "InstallationPath" && fromXml.empty();
     if (productLost) message += "; with no xml value no product is installed at all";
-    findings.push_back({productLost ? Severity::Error : Severity::Warning, "ini-xml-disagree", names.xml, line,
+    findings.push_back({productLost ? Severity::Error : Severity::Warning, "ini-xml-disagree", file, line,
                         "Product/" + std::string(setting.name), message,
                         "write the same value in both files (or remove the setting from the ini file)"});
   }
@@ -672,10 +676,40 @@ fs::path PathIgnoringCase(const fs::path& root, const std::string& windowsPath) 
   return host;
 }
 
+std::vector<fs::path> TopFolderPrograms(const fs::path& medium) {
+  std::vector<fs::path> programs;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(medium, ec)) {
+    if (Lowered(entry.path().extension().string()) == ".exe" && entry.is_regular_file(ec)) {
+      programs.push_back(entry.path());
+    }
+  }
+  std::sort(programs.begin(), programs.end(), [](const fs::path& a, const fs::path& b) {
+    return Lowered(a.filename().string()) < Lowered(b.filename().string());
+  });
+  return programs;
+}
+
+std::string SetupProgramName(const fs::path& medium) {
+  const fs::path setup = FileIgnoringCase(medium, "Setup.exe");
+  if (!setup.empty()) return setup.filename().string();
+  // Setup under another name reads the configuration named after it: a program beside
+  // its own X.ini or X.xml is taken for setup (the first by name, for a stable answer).
+  for (const auto& program : TopFolderPrograms(medium)) {
+    const std::string stem = program.stem().string();
+    if (!FileIgnoringCase(medium, stem + ".ini").empty() || !FileIgnoringCase(medium, stem + ".xml").empty()) {
+      return program.filename().string();
+    }
+  }
+  return "Setup.exe";
+}
+
 fs::path ConfigurationFile(const fs::path& medium, const std::string& extension) {
   fs::path file = FileIgnoringCase(medium, "ruvuvara." + extension);
   // Without it, setup reads the file named after itself.
-  return file.empty() ? FileIgnoringCase(medium, "Setup." + extension) : file;
+  if (file.empty()) file = FileIgnoringCase(medium, fs::path(SetupProgramName(medium)).stem().string() + "." + extension);
+  // A link out of the medium is not followed: the dry runs do not see it either.
+  return file.empty() || LeadsOutOf(medium, file) ? fs::path() : file;
 }
 
 InstallerFolders MediumFolders(const fs::path& medium) {

@@ -23,6 +23,12 @@ std::filesystem::path FileIgnoringCase(const std::filesystem::path& folder, cons
 // The host path of a Windows path relative to `root` ("\\" or "/" between parts), each
 // part found ignoring case; empty when a part is missing or the path leaves `root`.
 std::filesystem::path PathIgnoringCase(const std::filesystem::path& root, const std::string& windowsPath);
-// The medium's ruvuvara.<extension>, or Setup.<extension> when that is not a file, as
-// setup looks for its configuration; empty when neither is there.
+// The .exe files of the medium's top folder, by name ignoring case.
+std::vector<std::filesystem::path> TopFolderPrograms(const std::filesystem::path& medium);
+// The file name of setup on the medium's top folder: Setup.exe, or, without it, a program
+// whose own .ini or .xml file lies beside it; "Setup.exe" when the medium has neither.
+std::string SetupProgramName(const std::filesystem::path& medium);
+// The medium's ruvuvara.<extension>, or the file named after setup's program
+// (Setup.<extension>) when that is not a file, as setup looks for its configuration;
+// empty when neither is there.
 std::filesystem::path ConfigurationFile(const std::filesystem::path& medium, const std::string& extension);

@@ -3,30 +3,17 @@
 #include "config_findings.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "inline_medium.h"
 #include "os/sim/text.h"
 #include "prereqlib/generic/search_mechanisms.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// A medium holding `files` (name to content) in a fresh folder.
-fs::path Medium(const std::map<std::string, std::string>& files) {
-  static int count = 0;
-  fs::path dir = fs::temp_directory_path() /
-                 ("config-findings-test-" + std::to_string(getpid()) + "-" + std::to_string(++count));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  for (const auto& [name, content] : files) std::ofstream(dir / name, std::ios::binary) << content;
-  return dir;
-}
 
 struct Case {
   const char* name;
@@ -51,11 +38,10 @@ void RunCases(const std::vector<Case>& cases, const std::vector<std::string>& co
               const std::string& file = "ruvuvara.xml") {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::path medium = Medium({{file, c.xml}});
+    InlineMedium medium({{file, c.xml}});
     std::string fix;
-    EXPECT_EQ(Keys(FindConfigurationProblems(medium), codes, fix), c.expected);
+    EXPECT_EQ(Keys(FindConfigurationProblems(medium.Folder()), codes, fix), c.expected);
     EXPECT_NE(fix.find(c.fix), std::string::npos) << fix;
-    fs::remove_all(medium);
   }
 }
 
@@ -218,11 +204,11 @@ TEST(ConfigFindings, EveryKeywordTheDispatcherKnowsIsKnownHere) {
   for (const auto& row : SearchMechanisms()) {
     const std::string keyword = os::sim::ToUtf8(row.keyword);
     SCOPED_TRACE(keyword);
-    fs::path medium = Medium({{"ruvuvara.xml", "<Prerequisites><Prerequisite><Name>R</Name><SearchMechanism>" +
-                                                   keyword + "</SearchMechanism></Prerequisite></Prerequisites>"}});
+    InlineMedium medium({{"ruvuvara.xml", "<Prerequisites><Prerequisite><Name>R</Name><SearchMechanism>" + keyword +
+                                              "</SearchMechanism></Prerequisite></Prerequisites>"}});
     std::string fix;
-    EXPECT_EQ(Keys(FindConfigurationProblems(medium), {"unknown-search-mechanism"}, fix), std::vector<std::string>{});
-    fs::remove_all(medium);
+    EXPECT_EQ(Keys(FindConfigurationProblems(medium.Folder()), {"unknown-search-mechanism"}, fix),
+              std::vector<std::string>{});
   }
 }
 
@@ -234,6 +220,43 @@ TEST(ConfigFindings, AnEncodingNameTheParserDoesNotKnowIsFound) {
             {"cp1252", ("<?xml version=\"1.0\" encoding=\"cp1252\"?>" + body).c_str(), {"encoding:1"}, "windows-1252"},
             {"windows-1252", ("<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + body).c_str(), {}, ""}},
            {"encoding", "malformed-xml"});
+}
+
+// Setup reads ruvuvara.ini and ruvuvara.xml beside itself, and without them the files
+// named after its own program: the check takes the configuration of the medium's setup
+// program, Setup.exe or else a program that a configuration file is named after.
+TEST(ConfigFindings, TheConfigurationIsTheOneTheMediumsSetupProgramReads) {
+  const struct {
+    const char* name;
+    std::vector<std::string> files;  // of the top folder, each empty
+    std::string program, ini, xml;   // the names taken; "" for no configuration file
+  } cases[] = {
+      {"ruvuvara.ini beside Setup.exe", {"Setup.exe", "ruvuvara.ini"}, "Setup.exe", "ruvuvara.ini", ""},
+      {"a renamed setup with its own xml file", {"Install.exe", "Install.xml"}, "Install.exe", "", "Install.xml"},
+      {"names in any case", {"INSTALL.EXE", "install.Ini"}, "INSTALL.EXE", "install.Ini", ""},
+      {"blanks and dots in the name", {"My.Setup 2.exe", "My.Setup 2.xml"}, "My.Setup 2.exe", "", "My.Setup 2.xml"},
+      {"Setup.exe first: it reads Setup.xml", {"Setup.exe", "Install.exe", "Install.xml"}, "Setup.exe", "", ""},
+      {"Setup.exe first, in any case", {"SETUP.EXE", "setup.XML", "Install.exe", "Install.xml"}, "SETUP.EXE", "",
+       "setup.XML"},
+      {"ruvuvara.ini, and the xml file named after the program", {"ruvuvara.ini", "Install.exe", "Install.xml"},
+       "Install.exe", "ruvuvara.ini", "Install.xml"},
+      {"of two renamed programs the first by name ignoring case", {"b.exe", "b.ini", "C.exe", "c.ini", "a.exe", "A.xml"},
+       "a.exe", "", "A.xml"},
+      {"a program no configuration is named after", {"Tool.exe", "ruvuvara.xml"}, "Setup.exe", "", "ruvuvara.xml"},
+      // Without a program the runs start a stand-in Setup.exe, which reads Setup.xml.
+      {"Setup.xml without a program", {"Setup.xml"}, "Setup.exe", "", "Setup.xml"},
+      {"a configuration named after a program the medium lacks", {"Install.xml"}, "Setup.exe", "", ""},
+  };
+  auto name = [](const std::filesystem::path& file) { return file.filename().string(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> files;
+    for (const auto& file : c.files) files[file] = "";
+    InlineMedium medium(files);
+    EXPECT_EQ(SetupProgramName(medium.Folder()), c.program);
+    EXPECT_EQ(name(ConfigurationFile(medium.Folder(), "ini")), c.ini);
+    EXPECT_EQ(name(ConfigurationFile(medium.Folder(), "xml")), c.xml);
+  }
 }
 
 }  // namespace

@@ -18,7 +18,13 @@
 
 #include "config_findings.h"
 #include "folder_index.h"
+#include "os/sim/machine.h"
+#include "os/sim/text.h"
+#include "medium_links.h"
 #include "medium_text.h"
+#include "run_interruption.h"
+#include "os/sim/text.h"
+#include "run_log_name.h"
 #include "run_reader.h"
 
 namespace fs = std::filesystem;
@@ -34,47 +40,74 @@ constexpr auto kRunTimeLimit = std::chrono::seconds(120);
 const char* const kSystemPrograms[] = {"msiexec.exe", "wusa.exe", "dism.exe", "cmd.exe", "shutdown.exe", "cscript.exe"};
 
 // The medium's tree under `to`, with folders made and files hard-linked (symbolic links
-// where the file system cannot), or copied where `copy` says so: a profile whose
-// programs write files could otherwise write through a link into the medium. Linked
-// folders and files of the medium are followed, as Windows follows a junction; a folder
-// reached twice (a loop of links) is entered once. `work` (this run's own folder, when
-// the medium holds the temporary folder) is left out.
-void MirrorTree(const fs::path& from, const fs::path& to, const fs::path& work, bool copy,
+// where the file system cannot); CopyFilesTheProfileWrites then gives the run copies of
+// its own of the files it writes. Linked folders and files of the medium are followed,
+// as Windows follows a junction; a folder reached twice (a loop of links) is entered
+// once. A link that leads out of `medium` is left out (medium_links.h), and so is `work`
+// (this run's own folder, when the medium holds the temporary folder).
+void MirrorTree(const fs::path& medium, const fs::path& from, const fs::path& to, const fs::path& work,
                 std::set<std::pair<dev_t, ino_t>>& entered) {
   struct stat folder {};
   if (stat(from.c_str(), &folder) != 0 || !entered.insert({folder.st_dev, folder.st_ino}).second) return;
   fs::create_directories(to);
-  for (const auto& entry : fs::directory_iterator(from)) {
+  for (const auto& entry : EntriesLinksLast(from)) {
     std::error_code ec;
     if (fs::equivalent(entry.path(), work, ec)) continue;
+    if (entry.is_symlink(ec) && LeadsOutOf(medium, entry.path())) continue;
     const fs::path target = to / entry.path().filename();
     if (entry.is_directory(ec)) {
-      MirrorTree(entry.path(), target, work, copy, entered);
+      MirrorTree(medium, entry.path(), target, work, entered);
       continue;
     }
     if (!entry.is_regular_file(ec)) continue;
     const fs::path source = fs::canonical(entry.path());
-    if (copy) {
-      fs::copy_file(source, target);
-      continue;
-    }
     fs::create_hard_link(source, target, ec);
     if (ec) fs::create_symlink(source, target);
   }
 }
 
-// Whether a profile makes the simulated machine write files: files of its own, shares,
-// or programs and packages with effects.
-bool ProfileWritesFiles(const json& profile) {
-  auto has = [&](const char* member) { return profile.contains(member) && !profile[member].empty(); };
-  if (has("files") || has("shares")) return true;
-  for (const char* section : {"programs", "packages"}) {
-    if (!profile.contains(section) || !profile[section].is_object()) continue;
-    for (const auto& [name, entry] : profile[section].items()) {
-      if (entry.is_object() && entry.contains("effects") && !entry["effects"].empty()) return true;
+// The Windows paths of files that `profile` writes in place: the keys of its `files`, and
+// what effects create or give a version (`createFile`, `setFileVersion`), wherever they
+// stand (programs, packages, running processes, children).
+void CollectWrittenPaths(const json& profile, std::vector<std::string>& paths) {
+  if (profile.is_array()) {
+    for (const auto& item : profile) CollectWrittenPaths(item, paths);
+    return;
+  }
+  if (!profile.is_object()) return;
+  for (const auto& [member, value] : profile.items()) {
+    if (member == "files" && value.is_object()) {
+      for (const auto& [path, file] : value.items()) paths.push_back(path);
+    } else if (member == "createFile" && value.is_string()) {
+      paths.push_back(value.get<std::string>());
+    } else if (member == "setFileVersion" && value.is_object() && value.value("path", json()).is_string()) {
+      paths.push_back(value["path"].get<std::string>());
+    } else {
+      CollectWrittenPaths(value, paths);
     }
   }
-  return false;
+}
+
+// Gives the run a copy of its own of each mirror file that the run's `profile` writes,
+// so that the write stays in the work folder: through a hard or symbolic link it would
+// change the medium. Paths are resolved as the run's machine resolves them (its current
+// folder, names in any case); every other file stays a link to the medium's.
+void CopyFilesTheProfileWrites(const json& profile, const fs::path& hostC, const fs::path& mirror) {
+  std::vector<std::string> paths;
+  CollectWrittenPaths(profile, paths);
+  if (paths.empty()) return;
+  os::sim::Machine resolver;
+  resolver.WithDrive(L'C', hostC);
+  resolver.currentFolder = os::sim::FromUtf8(profile.value("currentFolder", std::string()));
+  for (const auto& path : paths) {
+    const fs::path host = resolver.HostPath(os::sim::FromUtf8(path));
+    auto [end, unused] = std::mismatch(mirror.begin(), mirror.end(), host.begin(), host.end());
+    std::error_code ec;
+    if (host.empty() || end != mirror.end() || !fs::is_regular_file(host, ec)) continue;
+    const fs::path copy = host.string() + ".medium-check-copy";
+    fs::copy_file(host, copy, fs::copy_options::overwrite_existing);
+    fs::rename(copy, host);  // takes the link's place
+  }
 }
 
 // Windows path of a medium file, from its path relative to the medium folder.
@@ -115,7 +148,7 @@ json ProfileFor(const MachineProfile& machine, const fs::path& hostC, const fs::
     const json& given = profile.contains(member) ? profile[member] : json();
     if (!given.is_string() || Lowered(given.get<std::string>()).rfind("c:\\", 0) != 0) profile[member] = fallback;
   }
-  profile["modulePath"] = std::string(kMediumFolder) + "Setup.exe";
+  profile["modulePath"] = std::string(kMediumFolder) + SetupProgramName(mirror);
   profile["currentFolder"] = std::string(kMediumFolder).substr(0, std::string(kMediumFolder).size() - 1);
   if (!profile.contains("localTime")) profile["localTime"] = "2011-07-14T09:03:27";
   // A dry run cannot know what the medium's installers do: setup is told so, and records
@@ -139,8 +172,15 @@ json ProfileFor(const MachineProfile& machine, const fs::path& hostC, const fs::
   return profile;
 }
 
-// Runs `program` with `arguments` and the two variables of the simulated machine;
-// output to `output`. Its exit status, or -1 when it could not run or was stopped.
+// Ends the process group of a run's setup (setup and what it started) and waits for it.
+void EndRun(pid_t child, int& status) {
+  kill(-child, SIGKILL);
+  waitpid(child, &status, 0);
+}
+
+// Runs `program` with `arguments` and the two variables of the simulated machine, in a
+// process group of its own; output to `output`. Its exit status, or -1 when it could
+// not run or was stopped. A noted SIGINT or SIGTERM ends it and raises Interrupted.
 int RunSetupProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& profile,
                     const fs::path& journal, const fs::path& output) {
   std::vector<std::string> argv = {program.string()};
@@ -161,6 +201,7 @@ int RunSetupProgram(const fs::path& program, const std::vector<std::string>& arg
   pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
+    setpgid(0, 0);
     int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out >= 0) {
       dup2(out, STDOUT_FILENO);
@@ -169,12 +210,16 @@ int RunSetupProgram(const fs::path& program, const std::vector<std::string>& arg
     execve(program.c_str(), args.data(), environment.data());
     _exit(127);
   }
+  setpgid(child, child);  // as the child does, whichever comes first
   auto deadline = std::chrono::steady_clock::now() + kRunTimeLimit;
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
+    if (InterruptingSignal() != 0) {
+      EndRun(child, status);
+      ThrowIfInterrupted();
+    }
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
+      EndRun(child, status);
       return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -227,6 +272,7 @@ const char* StateName(PrerequisiteState state) {
 }
 
 MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine) {
+  ThrowIfInterrupted();
   MachineRun run;
   run.id = machine.id;
   run.title = machine.title;
@@ -238,6 +284,14 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
     return run;
   }
   const fs::path work = pattern;
+  // The work folder goes however the run ends, Interrupted included.
+  struct RemovedAtEnd {
+    const fs::path& folder;
+    ~RemovedAtEnd() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } removed{work};
   try {
     fs::path hostC = work / "C";
     fs::path mirror = hostC / "Medium";
@@ -260,28 +314,33 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
       }
     }
     std::set<std::pair<dev_t, ino_t>> entered;
-    MirrorTree(settings.medium, mirror, work, ProfileWritesFiles(machine.profile), entered);
-    if (!fs::exists(mirror / "Setup.exe")) std::ofstream(mirror / "Setup.exe") << "";
+    MirrorTree(settings.medium, settings.medium, mirror, work, entered);
+    const std::string setupName = SetupProgramName(mirror);
+    if (!fs::exists(mirror / setupName)) std::ofstream(mirror / setupName) << "";
     const json profile = ProfileFor(machine, hostC, mirror);
+    CopyFilesTheProfileWrites(profile, hostC, mirror);
     const fs::path hostTemp = HostFolderOnC(hostC, profile["tempPath"].get<std::string>());
     const fs::path hostWindows = HostFolderOnC(hostC, profile["windowsFolder"].get<std::string>());
     fs::create_directories(hostTemp);
     fs::create_directories(hostWindows / "System32");
     fs::create_directories(hostWindows / "SysWOW64");
     std::ofstream(work / "machine.json") << profile.dump(2);
+    ThrowIfInterrupted();
     std::vector<std::string> arguments = {"/s"};
     arguments.insert(arguments.end(), settings.arguments.begin(), settings.arguments.end());
     int status = RunSetupProgram(settings.setupProgram, arguments, work / "machine.json", work / "journal.jsonl",
                                  work / "output.txt");
     RunFiles records;
     std::vector<fs::path> recordFiles;
+    // Setup names its log and the record beside it after its program.
+    const std::string logPrefix = os::sim::ToUtf8(RunLogPrefix(os::sim::FromUtf8(setupName)));
     for (const auto& entry : fs::directory_iterator(hostTemp)) {
       const std::string name = entry.path().filename().string();
-      if (name.rfind("Setup_", 0) == 0 && HasExtension(entry.path(), ".log")) {
+      if (name.rfind(logPrefix, 0) == 0 && HasExtension(entry.path(), ".log")) {
         auto entries = LogEntries(entry.path());
         records.logEntries.insert(records.logEntries.end(), entries.begin(), entries.end());
       }
-      if (name.rfind("Setup_", 0) == 0 && HasExtension(entry.path(), ".json")) recordFiles.push_back(entry.path());
+      if (name.rfind(logPrefix, 0) == 0 && HasExtension(entry.path(), ".json")) recordFiles.push_back(entry.path());
     }
     std::sort(recordFiles.begin(), recordFiles.end());
     for (const auto& file : recordFiles) records.runRecords.push_back(json::parse(ReadFileBytes(file), nullptr, false));
@@ -319,11 +378,11 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
         outcome.detail = "the medium lacks " + command.missing.front();
       }
     }
+  } catch (const Interrupted&) {
+    throw;
   } catch (const std::exception& e) {
     run.ran = false;
     run.problem = e.what();
   }
-  std::error_code ec;
-  fs::remove_all(work, ec);
   return run;
 }

@@ -16,7 +16,9 @@ struct DryRunSettings {
   std::vector<std::string> arguments;  // setup's arguments after /s
 };
 
-// Runs setup /s on `machine` with a copy of the medium's folder tree (files are linked,
-// never copied or changed). Each command gets the medium paths (relative, with
-// backslashes) that it names and the medium lacks.
+// Runs setup /s on `machine` with a mirror of the medium's folder tree (files are linked;
+// those the machine's profile writes are copies, so the medium is never changed; links
+// out of the medium are left out). Each command gets the medium paths (relative, with
+// backslashes) that it names and the medium lacks. Raises Interrupted (run_interruption.h)
+// when SIGINT or SIGTERM stopped the run, its processes ended and its folder removed.
 MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine);

@@ -2,7 +2,7 @@
 
 const std::vector<FindingKind>& FindingCatalogue() {
   static const std::vector<FindingKind> kCatalogue = {
-#define FINDING(code, severity, title) {code, CatalogueSeverity::severity, title},
+#define FINDING(code, severity, title, help) {code, CatalogueSeverity::severity, title, help},
 #include "findings.def"
 #undef FINDING
   };

@@ -1,5 +1,5 @@
-// The one catalogue of finding codes (findings.def): each code with its severity and a
-// title, for the report and for the tests that hold the checker and the documentation
+// The one catalogue of finding codes (findings.def): each code with its severity, a
+// title and a help text, for the report and for the tests that hold the checker and the documentation
 // to it.
 #pragma once
 
@@ -14,6 +14,7 @@ struct FindingKind {
   const char* code;
   CatalogueSeverity severity;
   const char* title;
+  const char* help;  // what to do, shortly
 };
 
 const std::vector<FindingKind>& FindingCatalogue();

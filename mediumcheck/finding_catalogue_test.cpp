@@ -47,6 +47,29 @@ TEST(FindingCatalogue, TheDocumentationListsEveryCodeWithItsSeverity) {
   for (const auto& kind : FindingCatalogue()) EXPECT_TRUE(listed.count(kind.code)) << kind.code << " is not documented";
 }
 
+// The table under "#### Rules" (of the SARIF report) gives each code its help text, as
+// the catalogue has it, and every help text is one short line that says what to do.
+TEST(FindingCatalogue, TheDocumentationGivesEachCodeItsHelpText) {
+  const std::string doc = ReadText(fs::path(RUVUVARA_SOURCE_DIR) / "docs" / "medium-check.md");
+  const std::size_t start = doc.find("\n#### Rules\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::string table = doc.substr(start, doc.find("\n#", start + 1) - start);
+  const std::regex row(R"(\n\| `([a-z0-9-]+)` \| ([^|\n]*[^|\n ]) \|)");
+  std::set<std::string> listed;
+  for (std::sregex_iterator it(table.begin(), table.end(), row), end; it != end; ++it) {
+    const std::string code = (*it)[1];
+    SCOPED_TRACE(code);
+    const FindingKind* kind = FindingKindOf(code);
+    ASSERT_NE(kind, nullptr) << "the documentation lists a code the catalogue lacks";
+    EXPECT_EQ((*it)[2].str(), kind->help);
+    listed.insert(code);
+  }
+  for (const auto& kind : FindingCatalogue()) {
+    EXPECT_TRUE(listed.count(kind.code)) << kind.code << "'s help is not documented";
+    EXPECT_LE(std::string(kind.help).size(), 100u) << kind.code;
+  }
+}
+
 // The checker's sources write each finding as "Severity::..., "code"".
 TEST(FindingCatalogue, EveryCodeTheCheckerWritesIsTheCataloguesWithItsSeverity) {
   const std::regex written(R"re(Severity::(Error|Warning)[^";]{0,40}, "([a-z0-9-]+)")re");

@@ -14,7 +14,9 @@
 #include <pugixml.hpp>
 
 #include "config_findings.h"
+#include "config_size.h"
 #include "folder_index.h"
+#include "medium_links.h"
 #include "medium_text.h"
 #include "xml_bytes.h"
 #include "xml_fields.h"
@@ -95,13 +97,12 @@ std::vector<Entry> InstallerEntries(const pugi::xml_document& doc) {
 
 bool Parse(pugi::xml_document& doc, const std::string& text) { return static_cast<bool>(ParseXmlText(doc, text)); }
 
-// `bytes` into `file` through a new file beside it that then takes its place, with the
-// file's permissions; a link is followed to the file it names.
-void ReplaceFile(const fs::path& file, const std::string& bytes) {
-  const fs::path target = fs::canonical(file);
+// `bytes` into `target` through a new file beside it that then takes its place, with the
+// file's permissions (WritableXmlFile has refused a link and a read-only file).
+void ReplaceFile(const fs::path& target, const std::string& bytes) {
   const fs::path temporary = target.parent_path() / (target.filename().string() + ".medium-check-" + std::to_string(getpid()));
-  const auto permissions = fs::status(target).permissions();
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  const auto permissions = fs::symlink_status(target).permissions();
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   if (fd < 0) throw std::runtime_error("cannot write " + temporary.string());
   bool ok = true;
   for (std::size_t done = 0; ok && done < bytes.size();) {
@@ -118,6 +119,35 @@ void ReplaceFile(const fs::path& file, const std::string& bytes) {
     fs::remove(temporary, ec);
     throw std::runtime_error("cannot write " + target.string());
   }
+}
+
+// The xml file setup reads in `medium`, when medium-check may write it: the file itself,
+// in the medium's folder. A symbolic link of that name (to another medium's file, say)
+// and a file without write permission are refused, as is one larger than is read.
+fs::path WritableXmlFile(const fs::path& medium) {
+  std::error_code ec;
+  // The name setup reads, whatever the entry of that name is: ruvuvara.xml, else Setup.xml.
+  fs::path named;
+  for (const char* name : {"ruvuvara.xml", "setup.xml"}) {
+    for (const auto& entry : fs::directory_iterator(medium, ec)) {
+      if (named.empty() && Lowered(entry.path().filename().string()) == name) named = entry.path();
+    }
+  }
+  if (!named.empty() && fs::is_symlink(named, ec)) {
+    throw std::runtime_error(named.filename().string() + " is a symbolic link (to " +
+                             fs::read_symlink(named, ec).string() +
+                             "): medium-check writes no file through a link; put the file itself on the medium");
+  }
+  const fs::path file = ConfigurationFile(medium, "xml");
+  if (file.empty()) throw std::runtime_error("the medium has no ruvuvara.xml to write checksums into");
+  const std::string name = file.filename().string();
+  const bool writable = (fs::status(file, ec).permissions() & (fs::perms::owner_write | fs::perms::group_write |
+                                                                fs::perms::others_write)) != fs::perms::none;
+  if (!writable || access(file.c_str(), W_OK) != 0) {
+    throw std::runtime_error(name + " is read-only; no checksum written (make it writable to let medium-check write it)");
+  }
+  if (TooLargeToRead(file)) throw std::runtime_error(name + " is larger than medium-check reads; no checksum written");
+  return file;
 }
 
 }  // namespace
@@ -142,9 +172,11 @@ std::string FileSha256(const fs::path& file) {
   return ok ? os::sim::ToUtf8(HexDigest(digest)) : std::string();
 }
 
-std::vector<std::string> WriteInstallerHashes(const fs::path& medium) {
-  fs::path file = ConfigurationFile(medium, "xml");
-  if (file.empty()) throw std::runtime_error("the medium has no ruvuvara.xml to write checksums into");
+WrittenHashes WriteInstallerHashes(const fs::path& medium) {
+  const fs::path file = WritableXmlFile(medium);
+  WrittenHashes result;
+  result.file = file.filename().string();
+  std::vector<std::string>& lines = result.lines;
   const std::string bytes = ReadFileBytes(file);
   const XmlBytes decoded = DecodeXmlBytes(bytes);
   const std::string fileName = file.filename().string();
@@ -161,7 +193,6 @@ std::vector<std::string> WriteInstallerHashes(const fs::path& medium) {
   if (entries.size() != values.size()) throw std::runtime_error(fileName + " cannot be read in its encoding");
   const std::string prerequisites = TextOf(ProductSetting(read, "PrerequisiteRelativePath"));
   const std::string common = TextOf(ProductSetting(read, "CommonFolderRelativePath"));
-  std::vector<std::string> lines;
   std::vector<Edit> edits;
   std::vector<std::pair<std::size_t, std::string>> written;  // entry, digest
   const FolderIndex index(medium);
@@ -187,6 +218,10 @@ std::vector<std::string> WriteInstallerHashes(const fs::path& medium) {
       lines.push_back(what + ": not on the medium; no checksum written");
       continue;
     }
+    if (LeadsOutOf(medium, host)) {
+      lines.push_back(what + ": leads out of the medium; no checksum written");
+      continue;
+    }
     const std::string digest = FileSha256(host);
     if (digest.empty()) {
       lines.push_back(what + ": cannot be read; no checksum written");
@@ -205,7 +240,7 @@ std::vector<std::string> WriteInstallerHashes(const fs::path& medium) {
     written.push_back({i, digest});
     lines.push_back(what + ": " + digest);
   }
-  if (edits.empty()) return lines;
+  if (edits.empty()) return result;
   std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
   for (const auto& edit : edits) text.replace(edit.at, edit.length, edit.text);
   // The changed file must read as before with the new digests, or nothing is written.
@@ -217,5 +252,6 @@ std::vector<std::string> WriteInstallerHashes(const fs::path& medium) {
   }
   if (!same) throw std::runtime_error(fileName + " could not be changed without changing more of it; no checksum written");
   ReplaceFile(file, utf16 ? EncodeXmlText(text, decoded) : decoded.byteOrderMark + text);
-  return lines;
+  result.changed = true;
+  return result;
 }

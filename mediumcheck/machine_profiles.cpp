@@ -1,8 +1,10 @@
 #include "machine_profiles.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
+#include "medium_text.h"
 #include "os/sim/machine.h"
 
 using nlohmann::json;
@@ -46,6 +48,35 @@ void AddSystemFile(json& files, const std::string& windows, bool is64Bit, const 
   if (is64Bit) files[windows + "\\SysWOW64\\" + name] = file;
 }
 
+// The version the system really is: its release, with the build and service pack a
+// record of its own names (Server 2008 R2 SP1). A record that gives the major version is
+// what setup is told on a newer system (AsSetupSeesIt), not what the system is.
+os::OsVersion RealVersion(const json& windows) {
+  if (windows.is_string()) return os::sim::WindowsRelease(windows.get<std::string>());
+  os::OsVersion real = os::sim::WindowsRelease(windows.value("release", std::string()));
+  if (windows.contains("major")) return real;
+  real.build = windows.value("build", real.build);
+  real.servicePackMajor = windows.value("servicePackMajor", real.servicePackMajor);
+  return real;
+}
+
+// HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion as Windows keeps it: the version as
+// text (Windows 10 and later keep "6.3" there for older programs and give the real
+// numbers as DWORDs), the build, and the service pack's name when there is one.
+json CurrentVersionValues(const os::OsVersion& real) {
+  const std::string build = std::to_string(real.build);
+  json values = {{"CurrentBuild", build}, {"CurrentBuildNumber", build}};
+  if (real.major >= 10) {
+    values["CurrentVersion"] = "6.3";
+    values["CurrentMajorVersionNumber"] = real.major;
+    values["CurrentMinorVersionNumber"] = real.minor;
+  } else {
+    values["CurrentVersion"] = std::to_string(real.major) + "." + std::to_string(real.minor);
+  }
+  if (real.servicePackMajor > 0) values["CSDVersion"] = "Service Pack " + std::to_string(real.servicePackMajor);
+  return values;
+}
+
 // The release record setup is given: Setup.exe's manifest names no system newer than
 // Windows 7, so Windows 8.1 and later tell it 6.2.9200, as Windows 8 does.
 json AsSetupSeesIt(const std::string& release) {
@@ -78,6 +109,8 @@ MachineProfile Fresh(const FreshSystem& system) {
   AddSystemFile(files, windows, is64Bit, "msi.dll", shipped.msi);
   if (shipped.imagingComponent) AddSystemFile(files, windows, is64Bit, "WindowsCodecs.dll", "");
   AddValues(registry, is64Bit, "HKLM\\SOFTWARE\\Microsoft\\DataAccess", {{"FullInstallVer", shipped.dataAccess}});
+  AddValues(registry, is64Bit, "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+            CurrentVersionValues(RealVersion(system.windows)));
   for (const auto& [key, values] : shipped.frameworks) {
     AddValues(registry, is64Bit, "HKLM\\SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\" + key, values);
   }
@@ -163,6 +196,26 @@ std::vector<MachineProfile> BuiltInMachines() {
   };
   std::vector<MachineProfile> machines;
   for (const auto& system : systems) machines.push_back(Fresh(system));
+  return machines;
+}
+
+std::vector<MachineProfile> ChosenMachines(const std::string& ids) {
+  const std::vector<MachineProfile> all = BuiltInMachines();
+  std::vector<std::string> chosen, known;
+  for (const auto& machine : all) known.push_back(machine.id);
+  for (std::size_t at = 0; at <= ids.size();) {
+    const std::size_t end = std::min(ids.find(',', at), ids.size());
+    const std::string id = ids.substr(at, end - at);
+    at = end + 1;
+    if (std::find(known.begin(), known.end(), id) == known.end()) {
+      throw std::runtime_error("unknown machine \"" + id + "\"; the built-in machines are " + Joined(known));
+    }
+    chosen.push_back(id);
+  }
+  std::vector<MachineProfile> machines;
+  for (const auto& machine : all) {
+    if (std::find(chosen.begin(), chosen.end(), machine.id) != chosen.end()) machines.push_back(machine);
+  }
   return machines;
 }
 

@@ -23,6 +23,10 @@ struct MachineProfile {
 };
 
 std::vector<MachineProfile> BuiltInMachines();
+// The built-in machines whose ids `ids` lists (commas between them), in the built-in
+// order, each once. Raises std::runtime_error for an id that is none of theirs, naming
+// theirs.
+std::vector<MachineProfile> ChosenMachines(const std::string& ids);
 
 // A machine profile file of the user's (docs/machine-profile.md), named after the file
 // unless its "title" member names it. Raises std::runtime_error when it cannot be read.

@@ -8,6 +8,7 @@
 
 #include "os/sim/profile.h"
 #include "os/sim/text.h"
+#include "prereqlib/platform/registry_values.h"
 
 namespace {
 
@@ -55,6 +56,63 @@ TEST(BuiltInMachines, EachIsAFreshWindowsRunningSetupElevated) {
     auto temp = m->Files().GetTempPath(260).first;
     EXPECT_EQ(m->Processes().GetEnvironmentVariable(L"TEMP").value_or(L"") + L"\\", temp);
     EXPECT_EQ(m->Files().GetWindowsDirectory(), m->version.major >= 6 ? L"C:\\Windows" : L"C:\\WINDOWS");
+  }
+}
+
+// The Windows version in the registry, as a fresh system keeps it, in each view that a
+// program of its own kind reads.
+TEST(BuiltInMachines, KeepTheirRealVersionInTheRegistry) {
+  const os::Text kKey = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+  const struct {
+    const char* id;
+    const wchar_t* version;
+    const wchar_t* build;
+    const wchar_t* servicePack;  // empty: no CSDVersion
+  } cases[] = {
+      {"xp-sp3-x86", L"5.1", L"2600", L"Service Pack 3"}, {"7-sp1-x64", L"6.1", L"7601", L"Service Pack 1"},
+      {"2008-r2-x64", L"6.1", L"7601", L"Service Pack 1"}, {"8.1-x64", L"6.3", L"9600", L""},
+      {"10-x64", L"6.3", L"19045", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto machines = BuiltInMachines();
+    auto found = std::find_if(machines.begin(), machines.end(), [&](const auto& m) { return m.id == c.id; });
+    ASSERT_NE(found, machines.end());
+    auto m = os::sim::MachineFromJson(found->profile, ".");
+    for (os::RegView view : {os::RegView::Key32, os::RegView::Key64}) {
+      auto text = [&](const wchar_t* name) {
+        auto value = m->Registry().QueryValue(os::Hive::LocalMachine, kKey, name, view);
+        return value ? TextOf(*value) : os::Text(L"(none)");
+      };
+      EXPECT_EQ(text(L"CurrentVersion"), c.version);
+      EXPECT_EQ(text(L"CurrentBuildNumber"), c.build);
+      EXPECT_EQ(text(L"CSDVersion"), *c.servicePack ? os::Text(c.servicePack) : os::Text(L"(none)"));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> Ids(const std::vector<MachineProfile>& machines) {
+  std::vector<std::string> ids;
+  for (const auto& machine : machines) ids.push_back(machine.id);
+  return ids;
+}
+
+// --machines: the chosen machines in the built-in order, each once; an unknown id is
+// refused with the ids there are.
+TEST(BuiltInMachines, ChosenByIdInTheirOrderAndAnUnknownIdNamesTheKnownOnes) {
+  EXPECT_EQ(Ids(ChosenMachines("7-sp1-x64,xp-sp3-x86,7-sp1-x64")), (std::vector<std::string>{"xp-sp3-x86", "7-sp1-x64"}));
+  for (const char* bad : {"7-sp1", "xp-sp3-x86,", "", "XP-SP3-X86"}) {
+    SCOPED_TRACE(bad);
+    try {
+      ChosenMachines(bad);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("xp-sp3-x86, 2003-sp2-x64, vista-sp2-x86"), std::string::npos) << e.what();
+    }
   }
 }
 

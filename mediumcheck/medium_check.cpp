@@ -4,13 +4,17 @@
 #include <map>
 
 #include "config_findings.h"
+#include "config_size.h"
 #include "dry_run.h"
+#include "entry_lines.h"
 #include "installer_hashes.h"
+#include "medium_links.h"
 #include "medium_text.h"
 #include "missing_installers.h"
 #include "parallel_runs.h"
 #include "refused_systems.h"
 #include "setup_codes.h"
+#include "shipped_programs.h"
 
 namespace {
 
@@ -93,14 +97,17 @@ std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const I
       if (o.state == PrerequisiteState::Fails && EndsWell(run.exitCode)) failing.Add(o.name, run.id);
     }
   }
+  // Checksums and installer entries are the xml file's, by the name the medium gives it.
+  const std::filesystem::path xmlFile = ConfigurationFile(medium, "xml");
+  const std::string xmlName = xmlFile.empty() ? "ruvuvara.xml" : xmlFile.filename().string();
   for (const auto& name : refused.keys) {
-    findings.push_back({Severity::Error, "changed-installer", "ruvuvara.xml", 0, name,
+    findings.push_back({Severity::Error, "changed-installer", xmlName, 0, name,
                         "the installer of " + name + " does not match its Sha256 element: setup refuses to start it "
                         "on " + Joined(refused.texts.at(name)),
                         "put the right file on the medium, or run medium-check --write-hashes if the file is right"});
   }
   for (const auto& name : uninstallable.keys) {
-    findings.push_back({Severity::Error, "no-installer-fits", "ruvuvara.xml", 0, name,
+    findings.push_back({Severity::Error, "no-installer-fits", xmlName, 0, name,
                         name + " is missing on " + Joined(uninstallable.texts.at(name)) +
                             " and none of its installer entries fits there (language, architecture, system, warning "
                             "option): nothing installs it, and the product is installed without it",
@@ -127,6 +134,7 @@ std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const I
   // Runs that end badly for one cause (exit code, prerequisite and its failure): one
   // finding for all their machines.
   Gathered endedBy;  // machines by cause
+  std::map<std::string, std::string> failingOf;  // the failing prerequisite by cause
   for (const auto& run : runs) {
     if (!run.ran || EndsWell(run.exitCode)) continue;
     const PrerequisiteOutcome* cause = nullptr;
@@ -145,15 +153,29 @@ std::vector<Finding> FindingsOfRuns(const std::vector<MachineRun>& runs, const I
       } else {
         text += "; " + cause->name + " fails: " + cause->detail + (line.empty() ? "" : "; the log says \"" + line + "\"");
       }
+      failingOf[text] = cause->name;
     }
     endedBy.Add(text, run.id);
   }
   for (const auto& cause : endedBy.keys) {
     const auto& machines = endedBy.texts.at(cause);
-    findings.push_back({Severity::Error, "run-fails", "", 0, Joined(machines),
+    // Where one prerequisite fails, the finding is about it; the message names the machines.
+    const std::string where = failingOf.count(cause) ? failingOf.at(cause) : Joined(machines);
+    findings.push_back({Severity::Error, "run-fails", "", 0, where,
                         "a silent run on " + Joined(machines) + " ends with " + cause,
                         "mend what the log line names (a missing-installer finding names a missing file and where it "
                         "belongs), then check again"});
+  }
+  return findings;
+}
+
+std::vector<Finding> FindingsOfMediumFiles(const std::filesystem::path& medium,
+                                           const std::vector<MachineProfile>& machines) {
+  std::vector<Finding> findings = FindOversizedConfiguration(medium);
+  if (!findings.empty()) return findings;
+  findings = FindConfigurationProblems(medium);
+  for (auto more : {FindLinksOutOfMedium(medium), FindRefusedTargets(medium, machines)}) {
+    findings.insert(findings.end(), more.begin(), more.end());
   }
   return findings;
 }
@@ -162,17 +184,27 @@ CheckResults CheckMedium(const CheckOptions& options, const std::function<void(c
   CheckResults results;
   results.medium = options.medium.string();
   if (options.writeHashes) {
-    progress("writing installer checksums into ruvuvara.xml");
-    results.hashesWritten = WriteInstallerHashes(options.medium);
+    const std::filesystem::path xmlFile = ConfigurationFile(options.medium, "xml");
+    progress("writing installer checksums into " + (xmlFile.empty() ? "ruvuvara.xml" : xmlFile.filename().string()));
+    WrittenHashes hashes = WriteInstallerHashes(options.medium);
+    results.hashesFile = hashes.file;
+    results.hashesFileChanged = hashes.changed;
+    results.hashesWritten = std::move(hashes.lines);
   }
   progress("reading the configuration files");
-  results.findings = FindConfigurationProblems(options.medium);
-  auto refused = FindRefusedTargets(options.medium, options.machines);
-  results.findings.insert(results.findings.end(), refused.begin(), refused.end());
+  results.findings = FindingsOfMediumFiles(options.medium, options.machines);
+  auto shipped = FindMissingShippedPrograms(options.medium);
+  results.findings.insert(results.findings.end(), shipped.begin(), shipped.end());
+  if (std::any_of(results.findings.begin(), results.findings.end(),
+                  [](const Finding& f) { return f.code == "configuration-too-large"; })) {
+    progress("no dry run: a configuration file is too large to read");
+    return results;
+  }
   DryRunSettings settings{options.medium, options.setupProgram, options.arguments};
   results.runs = DryRunsOnEachMachine(settings, options.machines, progress);
   AgreeWithTheRunsOnTheXmlFile(options, results);
   auto fromRuns = FindingsOfRuns(results.runs, MediumFolders(options.medium), options.medium);
   results.findings.insert(results.findings.end(), fromRuns.begin(), fromRuns.end());
+  PlaceAtConfigurationEntries(results.findings, results.runs, options.medium);
   return results;
 }

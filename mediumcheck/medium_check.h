@@ -23,6 +23,12 @@ struct CheckOptions {
 // cannot write.
 CheckResults CheckMedium(const CheckOptions& options, const std::function<void(const std::string&)>& progress);
 
+// The findings of the medium's files and tree, before any run: its configuration files,
+// the links out of it, and the systems lists' refused targets on `machines`. A
+// configuration file too large to read gives that finding alone, and nothing is read.
+std::vector<Finding> FindingsOfMediumFiles(const std::filesystem::path& medium,
+                                           const std::vector<MachineProfile>& machines);
+
 // Findings that the dry runs show: installer files the medium lacks, installers changed
 // since their checksum was taken, prerequisites that fail, runs that fail, and a medium
 // that no machine accepts. `folders` are the medium's prerequisites and common folders,

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "medium_links.h"
 #include "medium_text.h"
 
 namespace fs = std::filesystem;
@@ -9,6 +10,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMostLookalikes = 3;
+// The owner of a missing file that a command before every prerequisite names.
+constexpr char kStartUpCheck[] = "setup's start-up check";
 
 bool StartsWithIgnoringCase(const std::string& text, const std::string& start) {
   return Lowered(text).rfind(Lowered(start), 0) == 0;
@@ -47,6 +50,8 @@ MediumFiles ReadMediumFiles(const fs::path& medium) {
     if (ec) break;
     if (!it->is_regular_file(ec)) continue;
     const fs::path file = it->path();
+    // A link out of the medium is no file of the medium (medium_links.h).
+    if (LeadsOutOf(medium, file)) continue;
     const std::string relative = WindowsPath(file.lexically_relative(medium));
     files.byName[Lowered(file.filename().string())].push_back(relative);
     if (Lowered(file.extension().string()) == ".exe") {
@@ -84,7 +89,7 @@ std::vector<Finding> FindMissingInstallers(const std::vector<MachineRun>& runs, 
     for (const auto& command : run.commands) {
       for (const auto& path : command.missing) {
         machinesLacking.Add(path, run.id);
-        ownersLacking.Add(path, command.prerequisite.empty() ? "setup's start-up check" : command.prerequisite);
+        ownersLacking.Add(path, command.prerequisite.empty() ? kStartUpCheck : command.prerequisite);
       }
     }
   }
@@ -113,7 +118,9 @@ std::vector<Finding> FindMissingInstallers(const std::vector<MachineRun>& runs, 
     }
     const auto lookalikes = Lookalikes(files, path, places);
     if (!lookalikes.empty()) fix += "; did you mean " + OneOf(lookalikes) + "?";
-    findings.push_back({Severity::Error, "missing-installer", path, 0, "", message, fix});
+    // The finding is about the first prerequisite that needs the file.
+    auto owner = std::find_if(owners.begin(), owners.end(), [](const std::string& o) { return o != kStartUpCheck; });
+    findings.push_back({Severity::Error, "missing-installer", path, 0, owner == owners.end() ? "" : *owner, message, fix});
   }
   return findings;
 }

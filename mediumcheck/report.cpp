@@ -7,8 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "baseline.h"
 #include "medium_text.h"
 #include "finding_catalogue.h"
+#include "report_text.h"
 #include "setup_codes.h"
 
 using nlohmann::json;
@@ -80,9 +82,18 @@ std::string ExitText(const MachineRun& run) {
   return std::to_string(run.exitCode) + (run.exitMeaning.empty() ? "" : " (" + run.exitMeaning + ")");
 }
 
+// The findings of `severity` that the baseline does not accept.
 std::size_t Count(const CheckResults& results, Severity severity) {
-  return static_cast<std::size_t>(std::count_if(results.findings.begin(), results.findings.end(),
-                                                [&](const Finding& f) { return f.severity == severity; }));
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < results.findings.size(); ++i) {
+    count += results.findings[i].severity == severity && !results.Accepted(i);
+  }
+  return count;
+}
+
+// With a baseline: how many of those findings it accepts.
+std::string AcceptedText(const CheckResults& results) {
+  return results.baselineGiven ? " (" + std::to_string(AcceptedCount(results)) + " accepted by the baseline)" : "";
 }
 
 std::string Summary(const CheckResults& results) {
@@ -92,17 +103,20 @@ std::string Summary(const CheckResults& results) {
       refused += (refused.empty() ? "" : ", ") + run.id;
   }
   return std::to_string(Count(results, Severity::Error)) + " error(s), " +
-         std::to_string(Count(results, Severity::Warning)) + " warning(s); " +
+         std::to_string(Count(results, Severity::Warning)) + " warning(s)" + AcceptedText(results) + "; " +
          (results.HasErrors() ? "the medium is not ready" : "the medium is ready") +
          (refused.empty() ? ""
                           : "; setup refuses " + refused + " (" + SetupCodeText(RunEvent::PlatformUnsupported) +
                                 ", see the machine's log lines)");
 }
 
-// Columns padded to their widest cell.
+// How a report writes a text that may come from the medium (report_text.h).
+using Shown = std::string (*)(const std::string&);
+
+// Columns padded to their widest cell; every cell escaped as its report escapes texts.
 std::string Table(std::vector<std::vector<std::string>> rows, bool markdown) {
   for (auto& row : rows) {
-    for (auto& cell : row) std::replace(cell.begin(), cell.end(), '\n', ' ');
+    for (auto& cell : row) cell = markdown ? MarkdownText(cell) : VisibleText(cell);
   }
   std::vector<std::size_t> widths;
   for (const auto& row : rows) {
@@ -115,11 +129,7 @@ std::string Table(std::vector<std::vector<std::string>> rows, bool markdown) {
     const auto& row = rows[r];
     out << (markdown ? "| " : "  ");
     for (std::size_t i = 0; i < row.size(); ++i) {
-      std::string cell = row[i];
-      if (markdown) {
-        for (std::size_t at = cell.find('|'); at != std::string::npos; at = cell.find('|', at + 2)) cell.replace(at, 1, "\\|");
-      }
-      out << cell << std::string(widths[i] - row[i].size(), ' ') << (markdown ? " | " : "  ");
+      out << row[i] << std::string(widths[i] - row[i].size(), ' ') << (markdown ? " | " : "  ");
     }
     out << "\n";
     if (markdown && r == 0) {
@@ -165,18 +175,25 @@ std::string RestartText(const MachineRun& run) {
   return "none";
 }
 
-void MachineLines(std::ostringstream& out, const MachineRun& run, const char* bullet) {
+void MachineLines(std::ostringstream& out, const MachineRun& run, const char* bullet, Shown shown) {
   for (const auto& c : run.commands) {
-    out << bullet << "runs: " << c.commandLine << " -> " << (c.started ? c.result : "could not start, " + c.result) << "\n";
+    out << bullet << "runs: " << shown(c.commandLine + " -> " + (c.started ? c.result : "could not start, " + c.result))
+        << "\n";
   }
-  out << bullet << "restart: " << RestartText(run) << "\n";
-  out << bullet << "product: " << (run.product ? run.product->commandLine + " -> " + run.product->result : "not started")
-      << "\n";
-  out << bullet << "exit code: " << ExitText(run) << "\n";
-  for (const auto& box : run.boxes) out << bullet << "message box: " << box << "\n";
+  out << bullet << "restart: " << shown(RestartText(run)) << "\n";
+  out << bullet << "product: "
+      << shown(run.product ? run.product->commandLine + " -> " + run.product->result : "not started") << "\n";
+  out << bullet << "exit code: " << shown(ExitText(run)) << "\n";
+  for (const auto& box : run.boxes) out << bullet << "message box: " << shown(box) << "\n";
   for (const auto& line : run.logMessages) {
-    if (line.rfind("ERROR:", 0) == 0 || line.rfind("WARNING:", 0) == 0) out << bullet << "log: " << line << "\n";
+    if (line.rfind("ERROR:", 0) == 0 || line.rfind("WARNING:", 0) == 0) out << bullet << "log: " << shown(line) << "\n";
   }
+}
+
+// The file --write-hashes wrote into (or left), for the text and Markdown reports.
+std::string HashesFileLine(const CheckResults& results, Shown shown) {
+  if (results.hashesFile.empty()) return "";
+  return "checksums: " + shown(results.hashesFile) + (results.hashesFileChanged ? ", written" : ", unchanged") + "\n";
 }
 
 // Machines are listed with the systems they are: a heading where another group begins.
@@ -187,47 +204,53 @@ bool StartsGroup(const CheckResults& results, std::size_t i) {
 }  // namespace
 
 bool CheckResults::HasErrors() const {
-  return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Error; });
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    if (findings[i].severity == Severity::Error && !Accepted(i)) return true;
+  }
+  return false;
 }
 
 std::string TextReport(const CheckResults& results) {
   std::ostringstream out;
-  out << "medium-check: " << results.medium << "\n\nFindings\n";
+  out << "medium-check: " << VisibleText(results.medium) << "\n\nFindings\n";
   if (results.findings.empty()) out << "  none\n";
   for (const auto& f : results.findings) {
-    out << "  " << SeverityName(f.severity) << " [" << f.code << "] " << Location(f) << "\n    " << f.message
-        << "\n    fix: " << f.fix << "\n";
+    out << "  " << SeverityName(f.severity) << " [" << f.code << "] " << VisibleText(Location(f)) << "\n    "
+        << VisibleText(f.message) << "\n    fix: " << VisibleText(f.fix) << "\n";
   }
-  for (const auto& line : results.hashesWritten) out << "  hash: " << line << "\n";
+  if (!results.hashesFile.empty()) out << "  " << HashesFileLine(results, VisibleText);
+  for (const auto& line : results.hashesWritten) out << "  hash: " << VisibleText(line) << "\n";
   if (!results.runs.empty()) out << "\nPrerequisites by machine\n" << Table(MatrixRows(results), false);
   for (std::size_t i = 0; i < results.runs.size(); ++i) {
     const MachineRun& run = results.runs[i];
-    if (StartsGroup(results, i)) out << "\n== " << run.group << " ==\n";
-    out << "\n" << run.title << " (" << run.id << ")\n";
+    if (StartsGroup(results, i)) out << "\n== " << VisibleText(run.group) << " ==\n";
+    out << "\n" << VisibleText(run.title) << " (" << VisibleText(run.id) << ")\n";
     if (run.ran && !run.prerequisites.empty()) out << Table(MachineRows(run), false);
-    MachineLines(out, run, "  ");
+    MachineLines(out, run, "  ", VisibleText);
   }
-  out << "\n" << Summary(results) << "\n";
+  out << "\n" << VisibleText(Summary(results)) << "\n";
   return out.str();
 }
 
 std::string MarkdownReport(const CheckResults& results) {
   std::ostringstream out;
-  out << "# Medium check: `" << results.medium << "`\n\n**" << Summary(results) << "**\n\n## Findings\n\n";
+  out << "# Medium check: " << MarkdownText(results.medium) << "\n\n**" << MarkdownText(Summary(results))
+      << "**\n\n## Findings\n\n";
   if (results.findings.empty()) out << "None.\n";
   if (!results.findings.empty()) {
     std::vector<std::vector<std::string>> rows = {{"severity", "finding", "where", "what happens", "fix"}};
     for (const auto& f : results.findings) rows.push_back({SeverityName(f.severity), f.code, Location(f), f.message, f.fix});
     out << Table(rows, true);
   }
-  for (const auto& line : results.hashesWritten) out << "- hash: " << line << "\n";
+  if (!results.hashesFile.empty()) out << "- " << HashesFileLine(results, MarkdownText);
+  for (const auto& line : results.hashesWritten) out << "- hash: " << MarkdownText(line) << "\n";
   if (!results.runs.empty()) out << "\n## Prerequisites by machine\n\n" << Table(MatrixRows(results), true);
   for (std::size_t i = 0; i < results.runs.size(); ++i) {
     const MachineRun& run = results.runs[i];
-    if (StartsGroup(results, i)) out << "\n## " << run.group << "\n";
-    out << "\n### " << run.title << " (`" << run.id << "`)\n\n";
+    if (StartsGroup(results, i)) out << "\n## " << MarkdownText(run.group) << "\n";
+    out << "\n### " << MarkdownText(run.title) << " (" << MarkdownText(run.id) << ")\n\n";
     if (run.ran && !run.prerequisites.empty()) out << Table(MachineRows(run), true) << "\n";
-    MachineLines(out, run, "- ");
+    MachineLines(out, run, "- ", MarkdownText);
   }
   return out.str();
 }
@@ -235,15 +258,19 @@ std::string MarkdownReport(const CheckResults& results) {
 std::string JsonReport(const CheckResults& results) {
   json report = {{"medium", results.medium}, {"ready", !results.HasErrors()}};
   report["findings"] = json::array();
-  for (const auto& f : results.findings) {
+  for (std::size_t i = 0; i < results.findings.size(); ++i) {
+    const Finding& f = results.findings[i];
     json finding = {{"severity", SeverityName(f.severity)}, {"code", f.code}, {"file", f.file},
                     {"where", f.where}, {"message", f.message}, {"fix", f.fix}};
     finding["line"] = f.line > 0 ? json(f.line) : json(nullptr);
     const FindingKind* kind = FindingKindOf(f.code);
     finding["title"] = kind ? json(kind->title) : json(nullptr);
+    finding["accepted"] = results.Accepted(i);
     report["findings"].push_back(finding);
   }
   report["hashesWritten"] = results.hashesWritten;
+  report["acceptedByBaseline"] = results.baselineGiven ? json(AcceptedCount(results)) : json(nullptr);
+  report["hashesFile"] = results.hashesFile.empty() ? json(nullptr) : json(results.hashesFile);
   report["machines"] = json::array();
   for (const auto& run : results.runs) {
     json machine = {{"id", run.id}, {"title", run.title}, {"group", run.group}, {"ran", run.ran}};

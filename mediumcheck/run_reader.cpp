@@ -1,7 +1,8 @@
 #include "run_reader.h"
 
-#include <algorithm>
 #include <cstdint>
+
+#include "run_record_commands.h"
 
 using nlohmann::json;
 
@@ -49,6 +50,8 @@ StartedCommand CommandOf(const json& command, const std::string& prerequisite, i
 PrerequisiteOutcome OutcomeOf(const json& entry) {
   PrerequisiteOutcome o;
   o.name = OneLine(Text(entry, "name"));
+  o.source = Text(entry, "source");
+  o.identifier = Text(entry, "identifier");
   const std::string state = Text(entry, "state");
   const std::string outcome = Text(entry, "outcome");
   const std::string notStarted = Text(entry, "installerNotStarted");
@@ -78,12 +81,6 @@ PrerequisiteOutcome OutcomeOf(const json& entry) {
   return o;
 }
 
-// Commands in the order they started: the record keeps them by whose step they belong to.
-struct Timed {
-  std::string start;
-  StartedCommand command;
-};
-
 // "LEVEL: (origin) message" split into its origin and message.
 bool SplitEntry(const std::string& entry, std::string& origin, std::string& message) {
   std::size_t open = entry.find(": (");
@@ -98,26 +95,26 @@ bool SplitEntry(const std::string& entry, std::string& origin, std::string& mess
 
 void ReadRunRecord(const json& record, MachineRun& run) {
   if (!record.is_object()) return;
-  std::vector<Timed> commands;
-  auto add = [&](const json& list, const std::string& prerequisite, int outcome) {
-    if (!list.is_array()) return;
-    for (const auto& command : list) commands.push_back({Text(command, "start"), CommandOf(command, prerequisite, outcome)});
-  };
-  add(record.value("commands", json()), "", -1);
+  const std::size_t first = run.prerequisites.size();  // this record's first prerequisite
   if (record.contains("prerequisites") && record["prerequisites"].is_array()) {
-    for (const auto& entry : record["prerequisites"]) {
-      run.prerequisites.push_back(OutcomeOf(entry));
-      const int index = static_cast<int>(run.prerequisites.size()) - 1;
-      add(entry.value("commands", json()), run.prerequisites.back().name, index);
-    }
+    for (const auto& entry : record["prerequisites"]) run.prerequisites.push_back(OutcomeOf(entry));
   }
-  const json product = record.value("product", json());
-  const std::size_t productFrom = commands.size();
-  if (product.is_object()) add(product.value("commands", json()), "(the product)", -1);
-  // The product step's first command is the product's installer.
-  if (commands.size() > productFrom) run.product = commands[productFrom].command;
-  std::stable_sort(commands.begin(), commands.end(), [](const Timed& a, const Timed& b) { return a.start < b.start; });
-  for (auto& timed : commands) run.commands.push_back(std::move(timed.command));
+  bool productSeen = false;
+  for (const RecordedCommand& recorded : CommandsAsTheyStarted(record)) {
+    StartedCommand command;
+    if (recorded.step == RecordedCommand::Step::Prerequisite) {
+      const std::size_t index = first + recorded.prerequisite;
+      command = CommandOf(*recorded.command, run.prerequisites[index].name, static_cast<int>(index));
+    } else {
+      command = CommandOf(*recorded.command, recorded.step == RecordedCommand::Step::Product ? "(the product)" : "", -1);
+    }
+    // The product step's first command is the product's installer.
+    if (recorded.step == RecordedCommand::Step::Product && !productSeen) {
+      run.product = command;
+      productSeen = true;
+    }
+    run.commands.push_back(std::move(command));
+  }
   const std::string meaning = Text(record, "exitMeaning");
   if (!meaning.empty()) run.exitMeaning = meaning;
   const std::string xmlFile = Text(record, "xmlFile");

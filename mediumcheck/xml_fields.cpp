@@ -11,8 +11,13 @@ pugi::xml_parse_result ParseXmlText(pugi::xml_document& doc, const std::string& 
 
 int LineAt(const std::string& text, std::ptrdiff_t offset) {
   if (offset < 0) return 0;
-  const auto end = text.begin() + std::min<std::ptrdiff_t>(offset, static_cast<std::ptrdiff_t>(text.size()));
-  return 1 + static_cast<int>(std::count(text.begin(), end, '\n'));
+  const std::size_t end = std::min(static_cast<std::size_t>(offset), text.size());
+  int line = 1;
+  for (std::size_t at = 0; at < end; ++at) {
+    // A line feed, a carriage return and line feed, or a carriage return alone.
+    if (text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))) ++line;
+  }
+  return line;
 }
 
 std::string TextOf(const pugi::xml_node& element) {

@@ -12,7 +12,8 @@
 // type declaration kept as nodes.
 pugi::xml_parse_result ParseXmlText(pugi::xml_document& doc, const std::string& text);
 
-// The 1-based line of `offset` in `text`; 0 for a negative offset.
+// The 1-based line of `offset` in `text`, as XML ends lines (a line feed, a carriage
+// return and line feed, or a carriage return alone); 0 for a negative offset.
 int LineAt(const std::string& text, std::ptrdiff_t offset);
 
 // Empty for an empty node.

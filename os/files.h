@@ -19,6 +19,23 @@ struct FoundFile {
   std::uint32_t attributes = 0;
 };
 
+// One version of a file as GetFileInformationByHandle describes it: which file it is
+// (the volume's serial number and the file's index on that volume), its size and its
+// last-write time (100-nanosecond intervals since 1601, UTC). A file changed in place
+// gets a new size or write time; a file replaced by another gets a new index.
+struct FileStamp {
+  std::uint32_t volumeSerial = 0;
+  std::uint64_t fileIndex = 0;
+  std::uint64_t size = 0;
+  std::uint64_t lastWriteTime = 0;
+
+  bool operator==(const FileStamp& other) const {
+    return volumeSerial == other.volumeSerial && fileIndex == other.fileIndex && size == other.size &&
+           lastWriteTime == other.lastWriteTime;
+  }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
 // An open file (CreateFileW); closed when destroyed.
 class IOpenFile {
  public:
@@ -52,6 +69,10 @@ class IFileSystem {
   // Creates anew for writing (an existing file is emptied), shared for reading and
   // writing with other processes.
   virtual std::unique_ptr<IOpenFile> CreateShared(const Text& path) = 0;
+  // The stamp of an existing file, read through a handle opened for its attributes only
+  // and shared in every way, so it keeps nobody out; nullopt for a folder or when the
+  // file cannot be opened or asked.
+  virtual std::optional<FileStamp> GetStamp(const Text& path) = 0;
   // Whole content; nullopt when it cannot be read.
   virtual std::optional<std::vector<std::uint8_t>> ReadAll(const Text& path) = 0;
   // The SHA-256 digest of a file's content, read in blocks, by the system's

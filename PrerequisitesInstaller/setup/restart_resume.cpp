@@ -23,7 +23,6 @@ namespace {
 
 constexpr wchar_t kRunOnceKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 constexpr wchar_t kRestartFlagName[] = L"RestartFlag";
-constexpr wchar_t kShippedLinkwait[] = L"Linkwait.bin";
 constexpr wchar_t kLinkwaitCopy[] = L"Linkwait.exe";
 constexpr wchar_t kSessionManagerKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 constexpr wchar_t kPendingRenames[] = L"PendingFileRenameOperations";

@@ -12,6 +12,9 @@
 inline constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr wchar_t kResumeValueName[] = L"OstraPrerequisite";
 inline constexpr wchar_t kRunOnceValueName[] = L"OrvSetup";
+// The network wait tool as it ships beside setup, under an extension that never runs;
+// from a network location setup copies it to the temporary folder to resume through it.
+inline constexpr wchar_t kShippedLinkwait[] = L"Linkwait.bin";
 
 // /norestart on setup's command line: whoever started setup restarts Windows when it
 // sees fit, so setup never restarts it and never asks to.

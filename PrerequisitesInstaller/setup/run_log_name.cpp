@@ -2,6 +2,7 @@
 
 #include "instance_counter.h"
 #include "os/platform.h"
+#include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/text_format.h"
 
 namespace {
@@ -17,6 +18,10 @@ os::Text WithSuffix(const os::Text& path, int number) {
 }
 
 }  // namespace
+
+os::Text RunLogPrefix(const os::Text& programName) {
+  return ReplaceSpacesWithUnderscores(programName.substr(0, programName.rfind(L'.'))) + L"_";
+}
 
 os::Text HoldRunLogName(const os::Text& path, std::size_t capacity, std::unique_ptr<os::IHeldName>& hold) {
   for (int number = 1; number <= kLastSuffix; ++number) {

@@ -6,6 +6,7 @@
 #include "prereqlib/platform/log.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
+#include "prereqlib/config/config_file_cache.h"
 #include "prereqlib/config/config_files.h"
 #include "prereqlib/platform/run_notes.h"
 #include "interactive_installation.h"
@@ -40,6 +41,9 @@ CCorvaneSeturUvuvaraApp::~CCorvaneSeturUvuvaraApp() {
 }
 
 bool CCorvaneSeturUvuvaraApp::InitInstance() {
+  // Nothing writes the configuration files during the run: an unchanged file is parsed
+  // once for all the reads of its settings and lists.
+  ConfigFileCache configFiles;
   os::UserInterface().InitCommonControls(kAllCommonControlClasses);
   ParseCommandLine(m_cmdInfo);
   m_strCaption = LoadResourceText(IDS_DEFAULT_CAPTION);
@@ -61,7 +65,7 @@ void CCorvaneSeturUvuvaraApp::NameLogFile() {
       const os::Text& name = found.front().name;
       title = name.substr(0, name.rfind(L'.'));
       os::SystemTime now = os::System().GetLocalTime();
-      os::Text path = tempPath + ReplaceSpacesWithUnderscores(title) + L"_" + PadNumber(now.year, 4) +
+      os::Text path = tempPath + RunLogPrefix(name) + PadNumber(now.year, 4) +
                       PadNumber(now.month, 2) + PadNumber(now.day, 2) + L"_" + PadNumber(now.hour, 2) +
                       PadNumber(now.minute, 2) + PadNumber(now.second, 2) + L".log";
       m_szLogFile = HoldRunLogName(path, kLogPathCapacity, m_pLogNameHold);

@@ -31,6 +31,7 @@ class Machine::SimFiles : public IFileSystem {
   std::unique_ptr<IOpenFile> OpenForAppend(const Text& path) override;
   std::unique_ptr<IOpenFile> OpenForReading(const Text& path) override;
   std::unique_ptr<IOpenFile> CreateShared(const Text& path) override;
+  std::optional<FileStamp> GetStamp(const Text& path) override;
   std::optional<std::vector<std::uint8_t>> ReadAll(const Text& path) override;
   std::optional<std::array<std::uint8_t, 32>> Sha256(const Text& path) override;
   std::unique_ptr<IHeldFile> HoldForReading(const Text& path) override;

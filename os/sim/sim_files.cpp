@@ -4,6 +4,7 @@
 #include <set>
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
 #include "os/sim/areas.h"
 #include "os/sim/text.h"
@@ -204,6 +205,21 @@ std::unique_ptr<IOpenFile> Machine::SimFiles::CreateShared(const Text& path) {
   if (OpenPaths().count(host) != 0 || HeldPaths().count(host) != 0) return nullptr;
   if (!std::ofstream(host, std::ios::binary | std::ios::trunc)) return nullptr;
   return std::make_unique<SimOpenFile>(host, true);
+}
+
+// The host's device and inode stand for the volume serial number and the file index.
+std::optional<FileStamp> Machine::SimFiles::GetStamp(const Text& path) {
+  fs::path host = m_.HostPath(path);
+  struct stat status {};
+  if (host.empty() || m_.deniedPaths.count(Lower(path)) || ::stat(host.c_str(), &status) != 0 ||
+      !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  constexpr std::uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
+  const std::uint64_t writeTime = kUnixEpochAsFileTime + static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 10000000u +
+                                  static_cast<std::uint64_t>(status.st_mtim.tv_nsec) / 100u;
+  return FileStamp{static_cast<std::uint32_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                   static_cast<std::uint64_t>(status.st_size), writeTime};
 }
 
 std::optional<std::vector<std::uint8_t>> Machine::SimFiles::ReadAll(const Text& path) {

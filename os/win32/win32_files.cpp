@@ -118,6 +118,19 @@ class Win32Files : public IFileSystem {
     return std::make_unique<Win32OpenFile>(std::move(file));
   }
 
+  std::optional<FileStamp> GetStamp(const Text& path) override {
+    const UniqueHandle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open.
+    if (!file || !::GetFileInformationByHandle(file.Get(), &info)) return std::nullopt;
+    auto wide = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+    return FileStamp{info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow),
+                     wide(info.nFileSizeHigh, info.nFileSizeLow),
+                     wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
+  }
+
   std::optional<std::vector<std::uint8_t>> ReadAll(const Text& path) override {
     const UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -43,6 +43,8 @@ class ContractEnvironment {
   virtual os::Text InstalledVersionedDll() = 0;
   // A file that has no version resource.
   virtual os::Text UnversionedFile() = 0;
+  // Sets an existing file's last-write time (100-nanosecond intervals since 1601, UTC).
+  virtual void SetWriteTime(const os::Text& path, std::uint64_t fileTime) = 0;
 };
 
 std::unique_ptr<ContractEnvironment> MakeContractEnvironment();

@@ -1,5 +1,8 @@
 // The simulated side of the contract tests: a machine shaped like the Wine prefix the
 // Windows side runs in (Windows 7 SP1, x64, a 64-bit test process).
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "contract_environment.h"
 #include "contract_package.h"
 #include "os/sim/machine.h"
@@ -88,6 +91,14 @@ class SimContractEnvironment : public ContractEnvironment {
   os::Text ContractPackage() override { return L"C:\\Tests\\contract_package.msi"; }
   os::Text InstalledVersionedDll() override { return kInstalledDll; }
   os::Text UnversionedFile() override { return L"C:\\Tests\\plain.txt"; }
+
+  void SetWriteTime(const os::Text& path, std::uint64_t fileTime) override {
+    constexpr std::uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
+    const std::uint64_t since1970 = fileTime - kUnixEpochAsFileTime;
+    const timespec times[2] = {{0, UTIME_OMIT},
+                               {static_cast<time_t>(since1970 / 10000000u), static_cast<long>(since1970 % 10000000u * 100u)}};
+    ::utimensat(AT_FDCWD, machine_.HostPath(path).c_str(), times, 0);
+  }
 
  private:
   os::sim::Machine machine_;

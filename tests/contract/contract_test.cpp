@@ -57,6 +57,12 @@ os::RegValue Sz(const Text& text) {
   return v;
 }
 
+// A file created anew (emptied when it exists) holding `bytes`.
+bool WriteNew(const Text& path, const std::vector<std::uint8_t>& bytes) {
+  auto file = os::Files().CreateShared(path);
+  return file && file->Append(bytes);
+}
+
 os::RegValue Dword(std::uint32_t value) {
   return {os::kRegDword, {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16), std::uint8_t(value >> 24)}};
 }
@@ -229,10 +235,7 @@ TEST_F(Contract, FilesAndFoldersAnswerAsWindowsDoes) {
 TEST_F(Contract, AFileIsReplacedByMovingAnotherOverIt) {
   Text dir = env_->NewScratchFolder();
   auto& files = os::Files();
-  auto write = [&](const Text& name, const std::vector<std::uint8_t>& bytes) {
-    auto file = files.CreateShared(dir + name);
-    return file && file->Append(bytes);
-  };
+  auto write = [&](const Text& name, const std::vector<std::uint8_t>& bytes) { return WriteNew(dir + name, bytes); };
   ASSERT_TRUE(write(L"old.txt", {'o', 'l', 'd'}));
   ASSERT_TRUE(write(L"new.txt", {'n', 'e', 'w'}));
   ASSERT_TRUE(files.CreateDirectory(dir + L"Folder"));
@@ -255,6 +258,49 @@ TEST_F(Contract, AFileIsReplacedByMovingAnotherOverIt) {
   EXPECT_FALSE(FileExists(dir + L"new.txt"));
   EXPECT_TRUE(files.MoveFile(dir + L"old.txt", dir + L"Folder\\moved.txt", false)) << "into a folder";
   EXPECT_TRUE(FileExists(dir + L"Folder\\moved.txt"));
+  DeleteFolderTree(dir);
+}
+
+// A file's stamp tells one version of it from another: a change in place shows in its
+// size or write time, a file moved over it in its index; a folder has none.
+TEST_F(Contract, AFilesStampChangesWithItsContentAndItsReplacement) {
+  Text dir = env_->NewScratchFolder();
+  auto& files = os::Files();
+  auto write = [&](const Text& name, const std::vector<std::uint8_t>& bytes) { return WriteNew(dir + name, bytes); };
+  ASSERT_TRUE(write(L"a.txt", {'o', 'n', 'e'}));
+  ASSERT_TRUE(write(L"b.txt", {'t', 'w', 'o'}));
+  ASSERT_TRUE(files.CreateDirectory(dir + L"Folder"));
+  EXPECT_FALSE(files.GetStamp(dir + L"missing.txt"));
+  EXPECT_FALSE(files.GetStamp(dir + L"Folder")) << "a folder is no file";
+
+  constexpr std::uint64_t kNewYear2020 = 132223104000000000ull;  // 2020-01-01 00:00 UTC
+  env_->SetWriteTime(dir + L"a.txt", kNewYear2020);
+  auto first = files.GetStamp(dir + L"a.txt");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size, 3u);
+  EXPECT_EQ(first->lastWriteTime, kNewYear2020);
+  EXPECT_EQ(files.GetStamp(dir + L"A.TXT"), first) << "asked again, under another case";
+  {
+    auto open = files.OpenForAppend(dir + L"a.txt");
+    ASSERT_TRUE(open);
+    EXPECT_EQ(files.GetStamp(dir + L"a.txt"), first) << "an open file can still be asked";
+  }
+
+  auto other = files.GetStamp(dir + L"b.txt");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->volumeSerial, first->volumeSerial) << "the same volume";
+  EXPECT_NE(other->fileIndex, first->fileIndex) << "another file";
+
+  env_->SetWriteTime(dir + L"a.txt", kNewYear2020 + 10000000u);
+  auto touched = files.GetStamp(dir + L"a.txt");
+  ASSERT_TRUE(touched);
+  EXPECT_EQ(touched->lastWriteTime, kNewYear2020 + 10000000u);
+  EXPECT_EQ(touched->fileIndex, first->fileIndex) << "changed in place";
+
+  ASSERT_TRUE(files.MoveFile(dir + L"b.txt", dir + L"a.txt", true));
+  auto replaced = files.GetStamp(dir + L"a.txt");
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->fileIndex, other->fileIndex) << "the file moved over it";
   DeleteFolderTree(dir);
 }
 

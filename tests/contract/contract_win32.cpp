@@ -1,5 +1,7 @@
 // The Windows side of the contract tests: the real port on the running system (Wine on
 // the build machine), with the fixture programs and package built beside the tests.
+#include <windows.h>
+
 #include "contract_environment.h"
 #include "contract_package.h"
 #include "os/sim/text.h"
@@ -76,6 +78,15 @@ class Win32ContractEnvironment : public ContractEnvironment {
   os::Text InstalledVersionedDll() override { return L"C:\\Program Files\\RuvuvaraContract\\versioned.dll"; }
   // The recording program is built without a version resource.
   os::Text UnversionedFile() override { return kFixtures + L"\\recorder.exe"; }
+
+  void SetWriteTime(const os::Text& path, std::uint64_t fileTime) override {
+    HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    FILETIME time{static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};
+    ::SetFileTime(file, nullptr, nullptr, &time);
+    ::CloseHandle(file);
+  }
 
  private:
   os::win32::Win32Platform platform_;

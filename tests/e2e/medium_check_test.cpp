@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,55 +141,127 @@ TEST(MediumCheck, TheSampleMediumPassesCleanAndEachMachineShowsWhatItsRunDoes) {
   EXPECT_EQ(matrix["Microsoft XML Core Services (MSXML) 6"]["vista-sp2-x86"], "present");
 }
 
-// The Windows build under Wine is held to the same lines (silent_run_wine_test.cpp).
-TEST(MediumCheck, TheDryRunOnWindows7x64MatchesWhatTheWindowsBuildDoes) {
-  json report = CheckJson(RUVUVARA_SAMPLE_MEDIUM);
+// The lines a run on Windows 7 SP1 x64 shows, as its expectation file lists them: the
+// prerequisites found missing, every command in order, the resume entry, the exit.
+std::vector<std::string> WhatTheRunOnWindows7x64Does(const json& seven) {
   std::vector<std::string> seen;
-  const json& seven = Machine(report, "7-sp1-x64");
-  // Missing as the Windows side reads it: the search did not find it.
+  // Missing as the run record has it: each state the matrix gives a prerequisite that
+  // was found missing.
   for (const auto& p : seven["prerequisites"]) {
-    if (p["detail"].get<std::string>().rfind("not found by ", 0) == 0) {
+    const std::string state = p["state"];
+    if (state == "installs" || state == "fails" || state == "nothing installs") {
       seen.push_back("missing: " + p["name"].get<std::string>());
     }
   }
   for (const auto& command : Commands(seven)) seen.push_back("runs: " + command);
+  const std::string resume = seven["restart"]["resumeCommand"];
+  if (!resume.empty()) seen.push_back("resume: " + resume);
+  seen.push_back("ends: " + std::to_string(seven["exitCode"].get<int>()) + " (" +
+                 seven["exitMeaning"].get<std::string>() + ")");
+  return seen;
+}
+
+std::vector<std::string> ExpectedLines(const fs::path& file) {
   std::vector<std::string> expected;
-  std::ifstream lines(kFixtures / "sample-medium-on-7-sp1-x64.txt");
+  std::ifstream lines(file);
+  EXPECT_TRUE(lines) << file;
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line[0] != '#') expected.push_back(line);
   }
-  EXPECT_EQ(seen, expected);
+  return expected;
 }
 
+// Setup under another name reads the configuration named after it: the dry runs start
+// that program, so they read the same file.
+TEST(MediumCheck, ARenamedSetupReadsTheConfigurationNamedAfterIt) {
+  // Setup's log and record are named after its program too, blanks made "_".
+  for (const std::string name : {"Install", "My Setup"}) {
+    SCOPED_TRACE(name);
+    const fs::path medium = Scratch("renamed-setup");
+    for (const std::string file : {name + ".exe", std::string("Reqscan.dll"), std::string("Linkwait.bin"),
+                                   std::string("Product.msi")}) {
+      std::ofstream(medium / file);
+    }
+    std::ofstream(medium / (name + ".xml")) << "<Prerequisites><Product><DisplayName>P</DisplayName>"
+                                               "<InstallationPath>Product.msi</InstallationPath></Product></Prerequisites>";
+    json report = CheckJson(medium, "--machines 7-sp1-x64");
+    EXPECT_EQ(report["exitCode"], 0);
+    EXPECT_TRUE(report["findings"].empty()) << report["findings"].dump(2);
+    const json& seven = Machine(report, "7-sp1-x64");
+    EXPECT_EQ(seven["exitCode"], 0);
+    EXPECT_EQ(seven["product"]["commandLine"], R"(msiexec.exe /i "C:\Medium\Product.msi" /quiet)");
+    fs::remove_all(medium);
+  }
+}
+
+// The linux build's sample medium holds the configuration and the packages only: the
+// Windows programs that ship beside them come from the Windows builds.
+TEST(MediumCheck, AMediumWithoutTheShippedProgramsIsNotReady) {
+  json report = CheckJson(RUVUVARA_BARE_SAMPLE_MEDIUM, "--machines 7-sp1-x64");
+  EXPECT_EQ(report["exitCode"], 1);
+  EXPECT_EQ(report["ready"], false);
+  EXPECT_EQ(FindingKeys(report), (std::vector<std::string>{"setup-program-missing Setup.exe",
+                                                           "shipped-file-missing Linkwait.bin",
+                                                           "shipped-file-missing Reqscan.dll"}));
+  // The dry run still shows what setup would do there.
+  EXPECT_EQ(Machine(report, "7-sp1-x64")["exitCode"], 0);
+}
+
+// The Windows build under Wine is held to the same lines (silent_run_wine_test.cpp),
+// medium by medium.
+TEST(MediumCheck, TheDryRunOnWindows7x64MatchesWhatTheWindowsBuildDoes) {
+  const struct {
+    fs::path medium;
+    const char* expectation;
+  } cases[] = {
+      {RUVUVARA_SAMPLE_MEDIUM, "sample-medium-on-7-sp1-x64.txt"},
+      {fs::path(RUVUVARA_TEST_MEDIA) / "catalogue", "catalogue-medium-on-7-sp1-x64.txt"},
+      {fs::path(RUVUVARA_TEST_MEDIA) / "generic", "generic-medium-on-7-sp1-x64.txt"},
+      {fs::path(RUVUVARA_TEST_MEDIA) / "restart", "restart-medium-on-7-sp1-x64.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expectation);
+    json report = CheckJson(c.medium);
+    EXPECT_EQ(report["exitCode"], 0) << report["findings"].dump(2);
+    EXPECT_EQ(WhatTheRunOnWindows7x64Does(Machine(report, "7-sp1-x64")), ExpectedLines(kFixtures / c.expectation));
+  }
+}
+
+// The whole check of a medium with many mistakes at once: each file's findings are of
+// the codes of its mistakes, and no other. Each code's line is held by the unit tests
+// (mediumcheck/findings_test.cpp), one small medium a code.
 TEST(MediumCheck, EachMistakeInTheFilesIsFoundWithItsFileAndLine) {
   json report = CheckJson(kFixtures / "broken");
   EXPECT_EQ(report["exitCode"], 1);
-  auto keys = FindingKeys(report);
-  for (const char* expected : {
-           "unknown-identifier ruvuvara.ini:10",      // msxm6
-           "text-too-long ruvuvara.ini:6",            // a value past 1,023 characters
-           "folder-without-backslash ruvuvara.ini:5",  // prereqs
-           "unknown-search-mechanism ruvuvara.xml:14",  // REGCHECK
-           "unknown-osarch ruvuvara.xml:15",          // X64
-           "unknown-root ruvuvara.xml:17",            // HKLM
-           "unknown-type ruvuvara.xml:18",            // reg_sz
-           "unknown-condition ruvuvara.xml:19",       // GE
-           "installer-without-extension ruvuvara.xml:22",
-           "bad-checksum ruvuvara.xml:23",
-           "list-past-capacity ruvuvara.xml:50",      // the 21st RegKey
-           "list-past-capacity ruvuvara.xml:83",      // the 31st Installer
-           "unread-element ruvuvara.xml:88",          // <searchMechanism>
-           "comment-in-list ruvuvara.xml:91",         // a comment in ProductCodes
-           "list-ends-early ruvuvara.xml:96",         // a RegKey without Root
-           "comment-in-list ruvuvara.xml:105",        // a comment as the first RegKey
-           "unknown-condition ruvuvara.xml:10",       // geq, exact case for systems
-           "ini-xml-disagree ruvuvara.xml:5",         // DisplayName
-           "ini-xml-disagree ruvuvara.xml:6",         // InstallationPath
-           "text-too-long ruvuvara.xml:6",            // the product path past MAX_PATH
-           "no-machine-accepted ",                    // the exact-case condition refuses all
-       }) {
-    EXPECT_TRUE(Has(keys, expected)) << expected;
-  }
+  std::map<std::string, std::set<std::string>> codesByFile;
+  for (const auto& f : report["findings"]) codesByFile[f["file"].get<std::string>()].insert(f["code"].get<std::string>());
+  const std::map<std::string, std::set<std::string>> expected = {
+      {"ruvuvara.ini",
+       {
+           "unknown-identifier",        // msxm6
+           "text-too-long",             // a value past 1,023 characters
+           "folder-without-backslash",  // prereqs
+           "ini-xml-disagree",          // CommonFolderRelativePath, which the xml file lacks
+       }},
+      {"ruvuvara.xml",
+       {
+           "unknown-search-mechanism",     // REGCHECK
+           "unknown-osarch",               // X64
+           "unknown-root",                 // HKLM
+           "unknown-type",                 // reg_sz
+           "unknown-condition",            // GE; geq, exact case for systems; none at all
+           "installer-without-extension",  // tools\setup
+           "bad-checksum",                 // 1234
+           "list-past-capacity",           // the 21st RegKey, the 31st Installer
+           "unread-element",               // <searchMechanism>
+           "comment-in-list",              // in ProductCodes, as the first RegKey
+           "list-ends-early",              // a RegKey without Root
+           "ini-xml-disagree",             // DisplayName, InstallationPath, PrerequisiteRelativePath
+           "text-too-long",                // the product path past MAX_PATH
+       }},
+      {"", {"no-machine-accepted"}},  // the exact-case condition refuses all
+  };
+  EXPECT_EQ(codesByFile, expected);
   // Each finding says what happens and how to mend it.
   for (const auto& f : report["findings"]) {
     EXPECT_FALSE(f["message"].get<std::string>().empty());
@@ -196,10 +270,12 @@ TEST(MediumCheck, EachMistakeInTheFilesIsFoundWithItsFileAndLine) {
   // The fix names what was meant.
   for (const auto& f : report["findings"]) {
     const std::string fix = f["fix"];
+    const std::string message = f["message"];
     if (f["code"] == "unknown-identifier") {
       EXPECT_NE(fix.find("\"msxml6\""), std::string::npos);
-    } else if (f["code"] == "unknown-condition" && f["line"] == 19) {
-      EXPECT_NE(fix.find("\"GEQ\""), std::string::npos);
+    } else if (f["code"] == "unknown-condition" &&
+               (message.find("\"GE\"") != std::string::npos || message.find("\"geq\"") != std::string::npos)) {
+      EXPECT_NE(fix.find("\"GEQ\""), std::string::npos) << message;
     } else if (f["code"] == "unknown-root") {
       EXPECT_NE(fix.find("\"HKEY_LOCAL_MACHINE\""), std::string::npos);
     }
@@ -233,7 +309,11 @@ TEST(MediumCheck, TheDryRunsFindInstallersTheMediumLacksOrThatChanged) {
   auto keys = FindingKeys(report);
   EXPECT_TRUE(Has(keys, R"(missing-installer common\dotnet35\dotnetfx35.exe)"));
   EXPECT_TRUE(Has(keys, R"(missing-installer prerequisites\absent\runtime.msi)"));
-  EXPECT_TRUE(Has(keys, "changed-installer ruvuvara.xml"));
+  // Findings of the runs stand at the entry of their prerequisite: its Name in the xml
+  // file, its [Prerequisites] line in the ini file.
+  EXPECT_TRUE(Has(keys, "changed-installer ruvuvara.xml:17")) << report["findings"].dump(2);
+  EXPECT_TRUE(Has(keys, "prerequisite-fails ruvuvara.xml:10"));
+  EXPECT_TRUE(Has(keys, "run-fails ruvuvara.ini:10"));
   for (const auto& f : report["findings"]) {
     if (f["code"] == "missing-installer" && f["file"] == R"(common\dotnet35\dotnetfx35.exe)") {
       // Windows 7 ships .NET 3.5: only the other systems need the file.
@@ -388,7 +468,7 @@ TEST(MediumCheck, WriteHashesFillsTheChecksumsThatTheRunsThenAccept) {
   std::string xml = ReadFile(medium / "ruvuvara.xml");
   EXPECT_NE(xml.find("<Sha256>" + digest + "</Sha256>"), std::string::npos);
   EXPECT_NE(xml.find("<Name>Changed Tool</Name>"), std::string::npos) << "the rest of the file stays";
-  EXPECT_FALSE(Has(FindingKeys(report), "changed-installer ruvuvara.xml"));
+  for (const auto& f : report["findings"]) EXPECT_NE(f["code"], "changed-installer");
   EXPECT_EQ(report["matrix"]["Changed Tool"]["7-sp1-x86"], "installs");
   fs::remove_all(medium);
 }
@@ -549,13 +629,16 @@ TEST(MediumCheck, OddMediaAndProfilesNeitherStopTheCheckNorTouchTheMedium) {
   EXPECT_EQ(report["exitCode"], 0);
   fs::remove_all(longName);
 
-  // A folder of the medium that is a link to a folder elsewhere.
+  // A folder of the medium that is a link to a folder elsewhere: a copy of the medium
+  // would lack it, and so do the runs.
   fs::path linked = SampleCopy("linked");
   fs::path pool = Scratch("pool");
   fs::rename(linked / "prerequisites", pool / "prerequisites");
   fs::create_directory_symlink(pool / "prerequisites", linked / "prerequisites");
   report = CheckJson(linked);
-  EXPECT_EQ(report["exitCode"], 0) << report["findings"].dump(2);
+  EXPECT_EQ(report["exitCode"], 1) << report["findings"].dump(2);
+  EXPECT_TRUE(Has(FindingKeys(report), "link-out-of-medium prerequisites"));
+  EXPECT_TRUE(Has(FindingKeys(report), "missing-installer prerequisites\\SampleRuntime.msi"));
   fs::remove_all(linked);
   fs::remove_all(pool);
 
@@ -589,9 +672,10 @@ TEST(MediumCheck, OddMediaAndProfilesNeitherStopTheCheckNorTouchTheMedium) {
   fs::remove_all(medium);
 
   // Links: two that lead back to the medium's top (the mirror takes each folder once),
-  // and an installer that is a relative link to a file outside the medium.
+  // and an installer that is a relative link to a file in another folder of the medium.
   fs::path looped = SampleCopy("looped");
-  fs::path art = Scratch("art");
+  fs::path art = looped / "art";
+  fs::create_directories(art);
   fs::create_directories(looped / "common");
   fs::create_directory_symlink("..", looped / "prerequisites" / "up");
   fs::create_directory_symlink("..", looped / "common" / "up");
@@ -602,7 +686,6 @@ TEST(MediumCheck, OddMediaAndProfilesNeitherStopTheCheckNorTouchTheMedium) {
   EXPECT_EQ(report["exitCode"], 0) << report["findings"].dump(2);
   EXPECT_EQ(report["matrix"]["Sample Runtime"]["7-sp1-x64"], "installs");
   fs::remove_all(looped);
-  fs::remove_all(art);
 
   // The summary names the machines setup refuses.
   CheckRun text = Check("'" RUVUVARA_SAMPLE_MEDIUM "'");
@@ -935,3 +1018,180 @@ TEST(MediumCheck, ACauseThatEndsRunsOnSeveralMachinesIsOneFinding) {
 }
 
 }  // namespace
+
+// ---- In a build pipeline: SARIF, baselines, a choice of machines ----
+
+namespace {
+
+// The schema validator's complaints about `document` (a file); "" when it is valid.
+std::string SarifSchemaErrors(const fs::path& document) {
+  fs::path dir = Scratch("schema");
+  const std::string command = "'" RUVUVARA_PYTHON "' '" RUVUVARA_SUPPORT_DIR "/validate_json_schema.py' '" RUVUVARA_FIXTURES_DIR
+                              "/sarif/sarif-2.1.0-rtm.5.json' '" + document.string() + "' >'" + (dir / "out").string() +
+                              "' 2>&1";
+  const int status = std::system(command.c_str());
+  std::string errors = ReadFile(dir / "out");
+  if (WEXITSTATUS(status) != 0 && errors.empty()) errors = "the validator ended with " + std::to_string(WEXITSTATUS(status));
+  fs::remove_all(dir);
+  return errors;
+}
+
+json ParsedOrEmpty(const std::string& text) {
+  json parsed = json::parse(text, nullptr, false);
+  EXPECT_FALSE(parsed.is_discarded()) << text.substr(0, 200);
+  return parsed.is_discarded() ? json::object() : parsed;
+}
+
+const std::string kTwoMachines = "--machines 7-sp1-x86,xp-sp3-x86";
+
+}  // namespace
+
+// The SARIF log is valid SARIF 2.1.0 with and without a baseline, has a rule for each
+// code, and puts each finding where the JSON report puts it, a dry run's at its
+// prerequisite's entry.
+TEST(MediumCheckSarif, TheLogIsValidAndPutsEachFindingAtItsFileAndLine) {
+  fs::path dir = Scratch("sarif");
+  CheckRun baseline = Check("'" + (kFixtures / "incomplete").string() + "' " + kTwoMachines + " --write-baseline '" +
+                            (dir / "baseline.json").string() + "'");
+  ASSERT_EQ(baseline.exitCode, 1) << baseline.err;
+  struct Case {
+    const char* medium;
+    std::string more;
+  } cases[] = {{"broken", ""}, {"incomplete", ""}, {"incomplete", "--baseline '" + (dir / "baseline.json").string() + "'"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.medium) + " " + c.more);
+    const std::string arguments = "'" + (kFixtures / c.medium).string() + "' " + kTwoMachines + " " + c.more;
+    CheckRun sarif = Check(arguments + " --format sarif --output '" + (dir / "log.sarif").string() + "'");
+    EXPECT_EQ(sarif.exitCode, c.more.empty() ? 1 : 0) << sarif.err;
+    EXPECT_EQ(SarifSchemaErrors(dir / "log.sarif"), "");
+    const json log = ParsedOrEmpty(ReadFile(dir / "log.sarif"));
+    const json report = CheckJson(kFixtures / c.medium, kTwoMachines + " " + c.more);
+    const json& run = log["runs"][0];
+    std::set<std::string> rules;
+    for (const auto& rule : run["tool"]["driver"]["rules"]) {
+      EXPECT_FALSE(rule["help"]["text"].get<std::string>().empty()) << rule["id"];
+      rules.insert(rule["id"].get<std::string>());
+    }
+    EXPECT_GE(rules.size(), 36u);
+    EXPECT_TRUE(run["originalUriBaseIds"]["MEDIUM"]["uri"].get<std::string>().rfind("file:///", 0) == 0);
+    ASSERT_EQ(run["results"].size(), report["findings"].size());
+    for (std::size_t i = 0; i < report["findings"].size(); ++i) {
+      const json& finding = report["findings"][i];
+      const json& result = run["results"][i];
+      SCOPED_TRACE(finding["code"].get<std::string>());
+      EXPECT_EQ(result["ruleId"], finding["code"]);
+      EXPECT_TRUE(rules.count(result["ruleId"].get<std::string>()));
+      EXPECT_EQ(result["level"], finding["severity"]);
+      if (finding["file"] == "") continue;
+      std::string uri = finding["file"];
+      std::replace(uri.begin(), uri.end(), '\\', '/');
+      const json& physical = result["locations"][0]["physicalLocation"];
+      EXPECT_EQ(physical["artifactLocation"]["uri"], uri);
+      EXPECT_EQ(physical["artifactLocation"]["uriBaseId"], "MEDIUM");
+      EXPECT_EQ(physical.value("region", json::object()).value("startLine", json()), finding["line"]);
+      EXPECT_EQ(result.contains("baselineState"), !c.more.empty());
+      if (!c.more.empty()) {
+        EXPECT_EQ(result["baselineState"], "unchanged");
+      }
+    }
+    // The dry run's finding of a changed installer points at its prerequisite's entry.
+    if (std::string(c.medium) == "incomplete") {
+      bool found = false;
+      for (const auto& result : run["results"]) {
+        if (result["ruleId"] != "changed-installer") continue;
+        found = true;
+        EXPECT_EQ(result["locations"][0]["physicalLocation"]["region"]["startLine"], 17);
+        EXPECT_NE(result["message"]["text"].get<std::string>().find("xp-sp3-x86, 7-sp1-x86"), std::string::npos);
+      }
+      EXPECT_TRUE(found);
+    }
+  }
+  // The validation sees a log that is not SARIF.
+  json wrong = ParsedOrEmpty(ReadFile(dir / "log.sarif"));
+  wrong["runs"][0]["results"][0]["level"] = "fatal";
+  std::ofstream(dir / "wrong.sarif") << wrong.dump();
+  EXPECT_NE(SarifSchemaErrors(dir / "wrong.sarif"), "");
+  fs::remove_all(dir);
+}
+
+// Findings accepted once no longer fail the check; a new one does; accepted findings stay
+// accepted when lines move, and not when what they say or concern changes.
+TEST(MediumCheckBaseline, AcceptedFindingsPassNewOnesFailAndMovedLinesStayAccepted) {
+  fs::path dir = Scratch("baseline");
+  const fs::path medium = dir / "medium";
+  fs::copy(kFixtures / "incomplete", medium, fs::copy_options::recursive);
+  const std::string baseline = " --baseline '" + (dir / "baseline.json").string() + "'";
+  CheckRun written = Check("'" + medium.string() + "' " + kTwoMachines + " --write-baseline '" +
+                           (dir / "baseline.json").string() + "'");
+  ASSERT_EQ(written.exitCode, 1) << written.err;
+  const json entries = ParsedOrEmpty(ReadFile(dir / "baseline.json"))["findings"];
+  ASSERT_EQ(entries.size(), 5u) << entries.dump(2);
+
+  CheckRun text = Check("'" + medium.string() + "' " + kTwoMachines + baseline);
+  EXPECT_EQ(text.exitCode, 0) << text.out;
+  EXPECT_NE(text.out.find("0 error(s), 0 warning(s) (5 accepted by the baseline); the medium is ready"), std::string::npos)
+      << text.out;
+  CheckRun markdown = Check("'" + medium.string() + "' " + kTwoMachines + baseline + " --format markdown");
+  EXPECT_NE(markdown.out.find("(5 accepted by the baseline)"), std::string::npos);
+
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* from;
+    const char* to;
+    std::vector<std::string> newCodes;  // the findings the baseline does not accept
+  } cases[] = {
+      {"lines moved in both files", "", "", "", {}},
+      // An installer entry after one that fits: never chosen, so the runs stay as they were.
+      {"a new mistake", "ruvuvara.xml", "<Path>absent\\runtime.msi</Path></Installer>",
+       "<Path>absent\\runtime.msi</Path></Installer><Installer><Path>absent\\setup</Path></Installer>",
+       {"installer-without-extension"}},
+      {"another prerequisite's installer changed", "ruvuvara.xml", "<Name>Changed Tool</Name>",
+       "<Name>Changed Tools</Name>", {"changed-installer"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(medium);
+    fs::copy(kFixtures / "incomplete", medium, fs::copy_options::recursive);
+    // Every case moves the lines of both files.
+    Replace(medium / "ruvuvara.xml", "<Prerequisite>", "\n\n<!-- moved -->\n<Prerequisite>");
+    Replace(medium / "ruvuvara.ini", "[Prerequisites]", "; moved\n\n[Prerequisites]");
+    if (*c.file) Replace(medium / c.file, c.from, c.to);
+    json report = CheckJson(medium, kTwoMachines + baseline);
+    std::vector<std::string> newCodes;
+    for (const auto& f : report["findings"]) {
+      if (!f["accepted"].get<bool>()) newCodes.push_back(f["code"]);
+    }
+    EXPECT_EQ(newCodes, c.newCodes) << report["findings"].dump(2);
+    EXPECT_EQ(report["acceptedByBaseline"], 5 - (c.newCodes == std::vector<std::string>{"changed-installer"} ? 1 : 0));
+    EXPECT_EQ(report["exitCode"], c.newCodes.empty() ? 0 : 1);
+  }
+
+  std::ofstream(dir / "report.json") << "{\"findings\": []}";
+  for (const std::string& bad : {(dir / "absent.json").string(), (dir / "report.json").string()}) {
+    CheckRun refused = Check("'" + medium.string() + "' " + kTwoMachines + " --baseline '" + bad + "'");
+    EXPECT_EQ(refused.exitCode, 2) << bad;
+    EXPECT_NE(refused.err.find("medium-check: "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(bad), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("dry run"), std::string::npos) << "refused before any run";
+  }
+  fs::remove_all(dir);
+}
+
+TEST(MediumCheckMachines, ListMachinesGivesIdAndTitleAndMachinesChoosesThem) {
+  CheckRun list = Check("--list-machines");
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 13);
+  EXPECT_EQ(list.out.rfind("xp-sp3-x86\tWindows XP SP3 x86\n", 0), 0u) << list.out;
+  EXPECT_NE(list.out.find("\n2022-x64\tWindows Server 2022 x64\n"), std::string::npos) << list.out;
+
+  json report = CheckJson(RUVUVARA_SAMPLE_MEDIUM, "--machines 7-sp1-x64,xp-sp3-x86");
+  ASSERT_EQ(report["machines"].size(), 2u);
+  EXPECT_EQ(report["machines"][0]["id"], "xp-sp3-x86");
+  EXPECT_EQ(report["machines"][1]["id"], "7-sp1-x64");
+  CheckRun unknown = Check("'" RUVUVARA_SAMPLE_MEDIUM "' --machines 7-sp1");
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_NE(unknown.err.find("unknown machine \"7-sp1\"; the built-in machines are xp-sp3-x86, 2003-sp2-x64"),
+            std::string::npos)
+      << unknown.err;
+}

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "prereqlib/platform/process_launcher.h"
 #include "prereqlib/platform/registry_values.h"
 #include "prereqlib/platform/text_format.h"
+#include "run_record_commands.h"
 #include "instance_counter.h"
 #include "shutdown_stand_in.h"
 #include "silent_run_packages.h"
@@ -747,9 +750,16 @@ TEST_F(SilentRunOnWindows, ABusyWindowsInstallerIsWaitedForBeforeMsiexecStarts) 
   EXPECT_EQ(lines[2].rfind("Ran [msiexec.exe /i ", 0), 0u) << lines[2];
 }
 
-// The sample medium's packages (samples/CMakeLists.txt).
-const Text kSampleCodes[] = {L"{2C91CF31-0ABE-4AA5-95BB-5B41ED460F48}", L"{0437F6CE-1C68-4FCA-AEDD-A3AB297E1371}",
-                             L"{0F44700C-0A23-4DC3-93DC-B76C20555164}"};
+// A medium that both medium-check's dry run on Windows 7 SP1 x64 (Linux) and this build
+// are held to: its folder, the file of the lines its run shows, the product codes of
+// its packages (samples/CMakeLists.txt, tests/fixtures/media/CMakeLists.txt), and
+// whether it restarts Windows.
+struct HeldMedium {
+  Text folder;
+  const wchar_t* expectation;
+  std::vector<Text> productCodes;
+  bool restarts = false;
+};
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -758,33 +768,12 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// Wine reports itself as Windows 7 SP1 x64: the sample medium must find missing and run
-// exactly what medium-check's dry run shows for that system
-// (tests/fixtures/media/sample-medium-on-7-sp1-x64.txt, held to the dry run on Linux).
-TEST_F(SilentRunOnWindows, TheSampleMediumRunsWhatTheDryRunOnWindows7x64Shows) {
-  for (const Text& code : kSampleCodes) Uninstall(code);
-  const Text sample = RUVUVARA_SAMPLE_MEDIUM;
-  ASSERT_TRUE(os::Files().CopyFile(RUVUVARA_SETUP_PROGRAM, medium_ + L"\\Setup.exe", false));
-  for (const wchar_t* file : {L"ruvuvara.ini", L"ruvuvara.xml", L"SampleProduct.msi", L"prerequisites\\SampleRuntime.msi",
-                              L"prerequisites\\SampleTools.msi"}) {
-    ASSERT_TRUE(os::Files().CopyFile(sample + L"\\" + file, medium_ + L"\\" + file, false)) << os::sim::ToUtf8(file);
-  }
-  RunSilently(L"Setup.exe");
-  EXPECT_EQ(exitCode_, 0u);
-  const std::string folder = os::sim::ToUtf8(medium_) + "\\";
-  // The missing prerequisites, then the commands, as the expectation lists them.
-  std::vector<std::string> seen, commands;
-  for (const auto& line : story_) {
-    std::smatch m;
-    static const std::regex missing(R"(^Prerequisite (.+) was not found by .*$)");
-    static const std::regex ran(R"(^Ran \[(.*)\]: exit code \d+\.$)");
-    if (std::regex_match(line, m, missing)) seen.push_back("missing: " + std::string(m[1]));
-    if (std::regex_match(line, m, ran)) commands.push_back("runs: " + Replaced(m[1], folder, "C:\\Medium\\"));
-  }
-  seen.insert(seen.end(), commands.begin(), commands.end());
+// The lines of an expectation file, without its comments.
+std::vector<std::string> ExpectedLines(const Text& file) {
   std::vector<std::string> expected;
-  auto bytes = os::Files().ReadAll(RUVUVARA_SAMPLE_EXPECTATION);
-  ASSERT_TRUE(bytes);
+  auto bytes = os::Files().ReadAll(file);
+  EXPECT_TRUE(bytes) << os::sim::ToUtf8(file);
+  if (!bytes) return expected;
   std::string text(bytes->begin(), bytes->end());
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
@@ -793,8 +782,105 @@ TEST_F(SilentRunOnWindows, TheSampleMediumRunsWhatTheDryRunOnWindows7x64Shows) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line[0] != '#') expected.push_back(line);
   }
-  EXPECT_EQ(seen, expected);
-  for (const Text& code : kSampleCodes) Uninstall(code);
+  return expected;
+}
+
+// What the run record says the run did, in the lines of the expectation files: the
+// prerequisites found missing, every command as they started, the resume entry and the
+// exit. `place` gives a command line as it reads on the machine of the expectation.
+std::vector<std::string> WhatTheRunDid(const nlohmann::json& record,
+                                       const std::function<std::string(const std::string&)>& place) {
+  std::vector<std::string> lines;
+  for (const auto& p : record.value("prerequisites", nlohmann::json::array())) {
+    if (p.value("state", "") == "missing") lines.push_back("missing: " + p.value("name", ""));
+  }
+  for (const RecordedCommand& c : CommandsAsTheyStarted(record)) {
+    lines.push_back("runs: " + place(c.command->value("commandLine", "")));
+  }
+  for (const auto& restart : record.value("restarts", nlohmann::json::array())) {
+    if (restart.value("resumeCommand", nlohmann::json()).is_string()) {
+      lines.push_back("resume: " + place(restart["resumeCommand"].get<std::string>()));
+    }
+  }
+  if (record.value("exitCode", nlohmann::json()).is_number()) {
+    lines.push_back("ends: " + std::to_string(record["exitCode"].get<std::int64_t>()) + " (" +
+                    record.value("exitMeaning", "") + ")");
+  }
+  return lines;
+}
+
+// Copies the folder tree `from` into `to`, which exists.
+void CopyTree(const Text& from, const Text& to) {
+  for (const auto& entry : os::Files().Find(from + L"\\*.*")) {
+    if (entry.name == L"." || entry.name == L"..") continue;
+    if (entry.attributes & os::kAttributeDirectory) {
+      ASSERT_TRUE(os::Files().CreateDirectory(to + L"\\" + entry.name));
+      CopyTree(from + L"\\" + entry.name, to + L"\\" + entry.name);
+    } else {
+      ASSERT_TRUE(os::Files().CopyFile(from + L"\\" + entry.name, to + L"\\" + entry.name, false))
+          << os::sim::ToUtf8(entry.name);
+    }
+  }
+}
+
+// Wine reports itself as Windows 7 SP1 x64: each medium must find missing and run
+// exactly what medium-check's dry run shows for that system (the expectation files in
+// tests/fixtures/media/, held to the dry run on Linux). What a run installed and the
+// resume state it left are removed again.
+TEST_F(SilentRunOnWindows, EachMediumRunsWhatTheDryRunOnWindows7x64Shows) {
+  const Text media = RUVUVARA_TEST_MEDIA;
+  const HeldMedium cases[] = {
+      {RUVUVARA_SAMPLE_MEDIUM, L"sample-medium-on-7-sp1-x64.txt",
+       {L"{2C91CF31-0ABE-4AA5-95BB-5B41ED460F48}", L"{0437F6CE-1C68-4FCA-AEDD-A3AB297E1371}",
+        L"{0F44700C-0A23-4DC3-93DC-B76C20555164}"}},
+      {media + L"\\catalogue", L"catalogue-medium-on-7-sp1-x64.txt",
+       {L"{245A10EB-73E0-3D18-A973-78CA74BB1B81}", L"{F99FC179-EA67-4BBC-8955-BDDA0CB94B88}",
+        L"{0F9E8D7C-6B5A-4938-A271-605F4E3D2C1B}", L"{A161B83D-E67D-4D65-BD58-9DEB44A52EA0}"}},
+      {media + L"\\generic", L"generic-medium-on-7-sp1-x64.txt",
+       {L"{9EA54AC1-EC92-4386-BE5F-EE3E7BBE915F}", L"{8E3D7F4A-2B61-4C9E-A0D5-61F2C7B83E22}",
+        L"{E3E3C20D-CE0D-47EE-A651-1F6C16FB563D}", L"{FFF82539-4ECE-40D0-A36C-D8619A29D40A}"}},
+      {media + L"\\restart", L"restart-medium-on-7-sp1-x64.txt",
+       {L"{A79E8474-A0CF-4DC5-9AD2-33148AA78A93}", L"{5D65979C-5972-4F50-97A9-861881ACF0E0}"}, true},
+  };
+  const Text kRun = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const Text kState = L"Software\\Ostra\\Setup Wrapper";
+  auto forgetResume = [&] {
+    for (const wchar_t* name : {L"OstraPrerequisite", L"RestartFlag"}) {
+      os::Registry().DeleteValue(os::Hive::CurrentUser, kRun, name, os::RegView::Default);
+    }
+    for (const wchar_t* name : {L"ResumeWrittenAt", L"ResumeRestartedFor"}) {
+      os::Registry().DeleteValue(os::Hive::CurrentUser, kState, name, os::RegView::Default);
+    }
+  };
+  // Command lines as they read on Windows 7: the medium in C:\Medium\, and Windows'
+  // folder under its name there (Wine names it C:\windows).
+  const std::string folder = os::sim::ToUtf8(medium_) + "\\";
+  const std::string windows = os::sim::ToUtf8(os::Files().GetWindowsDirectory()) + "\\";
+  auto place = [&](const std::string& command) {
+    return Replaced(Replaced(command, folder, "C:\\Medium\\"), windows, "C:\\Windows\\");
+  };
+  for (const HeldMedium& c : cases) {
+    SCOPED_TRACE(os::sim::ToUtf8(c.expectation));
+    for (const Text& code : c.productCodes) Uninstall(code);
+    forgetResume();
+    DeleteFolderTree(medium_);
+    ASSERT_NO_FATAL_FAILURE(CopyTree(c.folder, medium_));
+    ASSERT_TRUE(os::Files().CopyFile(RUVUVARA_SETUP_PROGRAM, medium_ + L"\\Setup.exe", false));
+    // The Run key exists, as on Windows; the system's restart command only records.
+    os::Registry().CreateKey(os::Hive::CurrentUser, kRun, os::RegView::Default);
+    const Text shutdownRecord = medium_ + L"\\shutdown.record";
+    std::optional<ShutdownStandIn> shutdown(std::in_place, kFixtures, medium_, shutdownRecord);
+
+    RunSilently(L"Setup.exe");
+    shutdown.reset();
+
+    ASSERT_TRUE(record_.is_object()) << "a run record that parses";
+    EXPECT_EQ(record_["exitCode"], exitCode_) << "the record has the process's exit code";
+    EXPECT_EQ(WhatTheRunDid(record_, place), ExpectedLines(Text(RUVUVARA_MEDIA_EXPECTATIONS) + L"\\" + c.expectation));
+    EXPECT_EQ(FileExists(shutdownRecord), c.restarts) << "the restart command ran only where the lines show it";
+    for (const Text& code : c.productCodes) Uninstall(code);
+    forgetResume();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "prereqlib/config/config_files.h"
 
 #include "os/platform.h"
+#include "prereqlib/config/config_file_cache.h"
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/run_notes.h"
 
@@ -42,12 +43,11 @@ void ForgetXmlFormatProblems() { g_xmlFormatProblems = false; }
 
 std::unique_ptr<os::IXmlDocument> CreateXmlDocument() { return os::Xml().CreateDocument(); }
 
-bool LoadXmlFile(const os::Text& path, os::Text& text) {
-  auto document = CreateXmlDocument();
-  if (!document) return true;
-  switch (document->LoadFile(path)) {
+bool LoadXmlFile(const os::Text& path, XmlText& text) {
+  XmlFileLoad load = LoadXmlFileOnce(path);
+  switch (load.outcome) {
     case os::XmlLoad::Parsed:
-      text = document->Serialize();
+      text = std::move(load.text);
       return true;
     case os::XmlLoad::Malformed:
       g_xmlFormatProblems = true;
@@ -61,22 +61,43 @@ bool LoadXmlFile(const os::Text& path, os::Text& text) {
   return true;
 }
 
-os::Text ReadXmlFileText(const os::Text& path) {
+bool LoadXmlFile(const os::Text& path, os::Text& text) {
+  XmlText shared;
+  const bool loaded = LoadXmlFile(path, shared);
+  if (shared) text = *shared;
+  return loaded;
+}
+
+XmlText ReadSharedXmlFileText(const os::Text& path) {
   ComScope com;
-  os::Text text;
-  if (!com.Ok() || !LoadXmlFile(path, text)) return {};
+  XmlText text;
+  if (!com.Ok() || !LoadXmlFile(path, text) || !text) return std::make_shared<const os::Text>();
   return text;
 }
+
+os::Text ReadXmlFileText(const os::Text& path) { return *ReadSharedXmlFileText(path); }
+
+namespace {
+
+std::vector<std::unique_ptr<os::IXmlNode>> SelectIn(os::IXmlDocument* document, const os::Text& xpath) {
+  auto nodes = document ? document->SelectNodes(xpath) : std::nullopt;
+  return nodes ? std::move(*nodes) : std::vector<std::unique_ptr<os::IXmlNode>>{};
+}
+
+}  // namespace
 
 std::vector<std::unique_ptr<os::IXmlNode>> SelectXmlNodes(const os::Text& xmlText, const os::Text& xpath) {
   auto document = CreateXmlDocument();
   if (!document || document->LoadText(xmlText) != os::XmlLoad::Parsed) return {};
-  auto nodes = document->SelectNodes(xpath);
-  return nodes ? std::move(*nodes) : std::vector<std::unique_ptr<os::IXmlNode>>{};
+  return SelectIn(document.get(), xpath);
+}
+
+std::vector<std::unique_ptr<os::IXmlNode>> SelectXmlNodes(const XmlText& xmlText, const os::Text& xpath) {
+  return SelectIn(ParseXmlTextOnce(xmlText).get(), xpath);
 }
 
 os::Text ReadXmlProductSetting(const os::Text& xmlPath, const os::Text& key, const os::Text& defaultValue) {
-  os::Text text;
+  XmlText text;
   {
     ComScope com;
     if (!com.Ok() || !LoadXmlFile(xmlPath, text)) return {};

@@ -1,5 +1,6 @@
-// The two configuration files beside the program and the ways of reading them. Nothing
-// is cached: every read opens and parses its file again.
+// The two configuration files beside the program and the ways of reading them. Every
+// read opens and parses its file again, unless a ConfigFileCache (config_file_cache.h)
+// keeps the last parse of an unchanged xml file.
 #pragma once
 
 #include <memory>
@@ -31,20 +32,29 @@ os::Text ReadIniProductSetting(const os::Text& iniPath, const os::Text& key);
 // matches; "" when the file cannot be parsed.
 os::Text ReadXmlProductSetting(const os::Text& xmlPath, const os::Text& key, const os::Text& defaultValue = L"");
 
+// An xml file's text as the readers share it with the cache, so that they hold no copy
+// of their own.
+using XmlText = std::shared_ptr<const os::Text>;
+
 std::unique_ptr<os::IXmlDocument> CreateXmlDocument();
-// Parses the file and gives its XML text; a malformed file shows the format message
-// and answers false.
+// Parses the file and gives its XML text (`text` stays as it was unless the file
+// parsed); a malformed file shows the format message and answers false.
+bool LoadXmlFile(const os::Text& path, XmlText& text);
 bool LoadXmlFile(const os::Text& path, os::Text& text);
 // Whether a load found an xml file that is not well-formed (the format message was
 // given) since the last ForgetXmlFormatProblems.
 bool XmlFormatProblemSeen();
 void ForgetXmlFormatProblems();
-// The file's XML text within its own component-system scope; "" when anything failed.
+// The file's XML text within its own component-system scope; "" (never null) when
+// anything failed.
+XmlText ReadSharedXmlFileText(const os::Text& path);
 os::Text ReadXmlFileText(const os::Text& path);
 
 // The nodes of `xpath` in the XML text; empty when anything fails. The component system
 // must be initialised.
 std::vector<std::unique_ptr<os::IXmlNode>> SelectXmlNodes(const os::Text& xmlText, const os::Text& xpath);
+// The same over a file's text, whose parse the cache keeps with the file's.
+std::vector<std::unique_ptr<os::IXmlNode>> SelectXmlNodes(const XmlText& xmlText, const os::Text& xpath);
 
 // Cuts `text` at every `separator`; 0 and no segments when it has none, else the
 // number of segments.

@@ -39,7 +39,7 @@ os::Text ReadIniSetting(const os::Text& iniPath, const wchar_t* key) {
 os::Text ReadXmlSetting(const os::Text& xmlPath, const wchar_t* key) {
   if (Is(key, setting::kSleepTime)) {
     // An unreadable file gives "" like every xml setting; an empty or absent element "0".
-    os::Text text;
+    XmlText text;
     {
       ComScope com;
       if (!com.Ok() || !LoadXmlFile(xmlPath, text)) return {};

@@ -37,7 +37,7 @@ std::vector<os::Text> ProductOperatingSystemFieldNames() {
 bool IsOperatingSystemSupported() {
   os::Text xmlPath = GetXmlConfigPath();
   if (!ConfigFileExists(xmlPath)) return true;
-  os::Text text = ReadXmlFileText(xmlPath);
+  XmlText text = ReadSharedXmlFileText(xmlPath);
   ComScope com;
   if (!com.Ok()) return true;
   auto elements = SelectXmlNodes(text, os::Text(L"//") + xml_element::kRoot + L"/" +

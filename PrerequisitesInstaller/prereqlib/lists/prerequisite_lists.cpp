@@ -197,7 +197,7 @@ void ReadIniItems(const os::Text& iniPath, Append append) {
 // appended to the list that `listFor` chooses by its record.
 template <typename ListFor>
 void ReadXmlItems(const os::Text& xmlPath, ListFor listFor) {
-  os::Text text = ReadXmlFileText(xmlPath);
+  XmlText text = ReadSharedXmlFileText(xmlPath);
   ComScope com;
   if (!com.Ok()) return;
   for (const auto& element : SelectXmlNodes(text, kPrerequisitePath)) {

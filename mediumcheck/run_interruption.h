@@ -1,0 +1,20 @@
+// SIGINT and SIGTERM while medium-check runs: the handler only notes the signal; the dry
+// run that is under way ends setup's processes, removes its work folder and raises
+// Interrupted, and the program then ends with 128 + the signal's number.
+#pragma once
+
+#include <stdexcept>
+
+// Installs the handlers of SIGINT and SIGTERM (once, for the whole program).
+void NoteInterruptions();
+
+// The signal noted so far, or 0.
+int InterruptingSignal();
+
+struct Interrupted : std::runtime_error {
+  explicit Interrupted(int signal);
+  int signal;
+};
+
+// Raises Interrupted when a signal was noted.
+void ThrowIfInterrupted();
