@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "config_findings.h"
+#include "folder_index.h"
 #include "os/sim/machine.h"
 #include "os/sim/text.h"
 #include "medium_links.h"
@@ -187,7 +188,16 @@ int RunSetupProgram(const fs::path& program, const std::vector<std::string>& arg
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
-  std::string machineVariable = profile.string(), journalVariable = journal.string();
+  // The child's environment is made here: between fork and exec a child of a process
+  // with threads may only make calls that take no lock (no setenv, no allocation).
+  std::vector<std::string> variables = {"RUVUVARA_MACHINE=" + profile.string(), "RUVUVARA_JOURNAL=" + journal.string()};
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string entry = *variable;
+    if (entry.rfind("RUVUVARA_MACHINE=", 0) != 0 && entry.rfind("RUVUVARA_JOURNAL=", 0) != 0) variables.push_back(entry);
+  }
+  std::vector<char*> environment;
+  for (auto& v : variables) environment.push_back(v.data());
+  environment.push_back(nullptr);
   pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
@@ -197,9 +207,7 @@ int RunSetupProgram(const fs::path& program, const std::vector<std::string>& arg
       dup2(out, STDOUT_FILENO);
       dup2(out, STDERR_FILENO);
     }
-    setenv("RUVUVARA_MACHINE", machineVariable.c_str(), 1);
-    setenv("RUVUVARA_JOURNAL", journalVariable.c_str(), 1);
-    execv(program.c_str(), args.data());
+    execve(program.c_str(), args.data(), environment.data());
     _exit(127);
   }
   setpgid(child, child);  // as the child does, whichever comes first
@@ -349,6 +357,7 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
     }
     // Files on the medium that a command names: a program that could not start, or a
     // quoted path handed to msiexec, wusa or cmd.
+    const FolderIndex mirrored(mirror);
     for (auto& command : run.commands) {
       for (const auto& path : MediumPathsIn(command.commandLine, kMediumFolder)) {
         // Found as the simulated machine finds it: each part ignoring case. A program
@@ -356,7 +365,7 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
         const std::string quotedProgram = Lowered("\"" + std::string(kMediumFolder) + path);
         const bool folderAsProgram = (path.back() == '\\' || path.back() == '/') &&
                                      Lowered(command.commandLine).rfind(quotedProgram, 0) == 0;
-        if (folderAsProgram || PathIgnoringCase(mirror, path).empty()) command.missing.push_back(path);
+        if (folderAsProgram || mirrored.Find(path).empty()) command.missing.push_back(path);
       }
       // msiexec and its kind start even when their package is absent, and then fail.
       if (command.missing.empty() || command.outcome < 0 ||

@@ -15,6 +15,7 @@
 
 #include "config_findings.h"
 #include "config_size.h"
+#include "folder_index.h"
 #include "medium_links.h"
 #include "medium_text.h"
 #include "xml_bytes.h"
@@ -194,6 +195,7 @@ WrittenHashes WriteInstallerHashes(const fs::path& medium) {
   const std::string common = TextOf(ProductSetting(read, "CommonFolderRelativePath"));
   std::vector<Edit> edits;
   std::vector<std::pair<std::size_t, std::string>> written;  // entry, digest
+  const FolderIndex index(medium);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& value = values[i];
     const std::string path = ChildText(value.installer, "Path");
@@ -207,7 +209,7 @@ WrittenHashes WriteInstallerHashes(const fs::path& medium) {
     // Where setup looks: beside itself, then the prerequisites and the common folder.
     fs::path host;
     for (const std::string& folder : {std::string(), prerequisites, common}) {
-      host = PathIgnoringCase(medium, folder + path);
+      host = index.Find(folder + path);
       std::error_code ec;
       if (!host.empty() && fs::is_regular_file(host, ec)) break;
       host.clear();

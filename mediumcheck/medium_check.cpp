@@ -11,6 +11,7 @@
 #include "medium_links.h"
 #include "medium_text.h"
 #include "missing_installers.h"
+#include "parallel_runs.h"
 #include "refused_systems.h"
 #include "setup_codes.h"
 #include "shipped_programs.h"
@@ -61,6 +62,24 @@ std::string LogLineSayingWhy(const MachineRun& run, const PrerequisiteOutcome& c
     last = flat;
   }
   return last;
+}
+
+// One dry run on each machine, several at once; the runs in the machines' order. A run
+// that cannot be made is a run with its problem (DryRun), and the others go on.
+std::vector<MachineRun> DryRunsOnEachMachine(const DryRunSettings& settings, const std::vector<MachineProfile>& machines,
+                                             const std::function<void(const std::string&)>& progress) {
+  std::vector<MachineRun> runs(machines.size());
+  const std::string total = std::to_string(machines.size());
+  const unsigned workers = DryRunWorkers();
+  progress("dry runs on " + total + " machines, " + std::to_string(std::min<std::size_t>(workers, machines.size())) +
+           " at once");
+  ForEachInParallel(
+      machines.size(), workers,
+      [&](std::size_t i) { runs[i] = DryRun(settings, machines[i]); },
+      [&](std::size_t done, std::size_t i) {
+        progress("dry runs " + std::to_string(done) + "/" + total + " done: " + machines[i].title);
+      });
+  return runs;
 }
 
 }  // namespace
@@ -182,11 +201,7 @@ CheckResults CheckMedium(const CheckOptions& options, const std::function<void(c
     return results;
   }
   DryRunSettings settings{options.medium, options.setupProgram, options.arguments};
-  std::size_t step = 0;
-  for (const auto& machine : options.machines) {
-    progress("dry run " + std::to_string(++step) + "/" + std::to_string(options.machines.size()) + ": " + machine.title);
-    results.runs.push_back(DryRun(settings, machine));
-  }
+  results.runs = DryRunsOnEachMachine(settings, options.machines, progress);
   AgreeWithTheRunsOnTheXmlFile(options, results);
   auto fromRuns = FindingsOfRuns(results.runs, MediumFolders(options.medium), options.medium);
   results.findings.insert(results.findings.end(), fromRuns.begin(), fromRuns.end());

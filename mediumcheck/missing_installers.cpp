@@ -1,5 +1,7 @@
 #include "missing_installers.h"
 
+#include <map>
+
 #include "medium_links.h"
 #include "medium_text.h"
 
@@ -34,26 +36,46 @@ std::string WindowsPath(const fs::path& relative) {
   return path;
 }
 
+// The medium's files (links not followed) in the order of a walk, by their lowered
+// names and, for programs, by the lowered names of their folders: read once for all
+// the missing files.
+struct MediumFiles {
+  std::map<std::string, std::vector<std::string>> byName, programsByFolder;  // relative Windows paths
+};
+
+MediumFiles ReadMediumFiles(const fs::path& medium) {
+  MediumFiles files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(medium, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (!it->is_regular_file(ec)) continue;
+    const fs::path file = it->path();
+    // A link out of the medium is no file of the medium (medium_links.h).
+    if (LeadsOutOf(medium, file)) continue;
+    const std::string relative = WindowsPath(file.lexically_relative(medium));
+    files.byName[Lowered(file.filename().string())].push_back(relative);
+    if (Lowered(file.extension().string()) == ".exe") {
+      files.programsByFolder[Lowered(file.parent_path().filename().string())].push_back(relative);
+    }
+  }
+  return files;
+}
+
 // Files of the medium, other than at `places`, that could be the one meant: of the same
 // name, or for a folder named as the program, the programs in a folder of that name.
-std::vector<std::string> Lookalikes(const fs::path& medium, const std::string& path,
+std::vector<std::string> Lookalikes(const MediumFiles& files, const std::string& path,
                                     const std::vector<std::string>& places) {
   const auto parts = SplitPath(path);
   if (parts.empty()) return {};
+  const auto& index = IsFolder(path) ? files.programsByFolder : files.byName;
+  const auto candidates = index.find(Lowered(parts.back()));
+  if (candidates == index.end()) return {};
   std::vector<std::string> found;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(medium, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec || found.size() == kMostLookalikes) break;
-    if (!it->is_regular_file(ec)) continue;
-    const fs::path file = it->path();
-    const bool fits = IsFolder(path) ? Lowered(file.parent_path().filename().string()) == Lowered(parts.back()) &&
-                                           Lowered(file.extension().string()) == ".exe"
-                                     : Lowered(file.filename().string()) == Lowered(parts.back());
-    const std::string relative = WindowsPath(file.lexically_relative(medium));
+  for (const auto& relative : candidates->second) {
+    if (found.size() == kMostLookalikes) break;
     bool atAPlace = false;
     for (const auto& place : places) atAPlace = atAPlace || Lowered(place) == Lowered(relative);
-    // A link out of the medium is no file of the medium (medium_links.h).
-    if (fits && !atAPlace && !LeadsOutOf(medium, file)) found.push_back(relative);
+    if (!atAPlace) found.push_back(relative);
   }
   return found;
 }
@@ -74,6 +96,7 @@ std::vector<Finding> FindMissingInstallers(const std::vector<MachineRun>& runs, 
   std::vector<std::string> all = folders.prerequisites;
   for (const auto& folder : folders.common) AddOnce(all, folder);
   std::vector<Finding> findings;
+  const MediumFiles files = machinesLacking.keys.empty() ? MediumFiles() : ReadMediumFiles(medium);
   for (const auto& path : machinesLacking.keys) {
     const auto& machines = machinesLacking.texts.at(path);
     const auto& owners = ownersLacking.texts.at(path);
@@ -93,7 +116,7 @@ std::vector<Finding> FindMissingInstallers(const std::vector<MachineRun>& runs, 
                 ": the installation fails there";
       fix = places.size() > 1 ? "put the file at one of " + OneOf(places) : "put the file at " + path;
     }
-    const auto lookalikes = Lookalikes(medium, path, places);
+    const auto lookalikes = Lookalikes(files, path, places);
     if (!lookalikes.empty()) fix += "; did you mean " + OneOf(lookalikes) + "?";
     // The finding is about the first prerequisite that needs the file.
     auto owner = std::find_if(owners.begin(), owners.end(), [](const std::string& o) { return o != kStartUpCheck; });

@@ -1,6 +1,8 @@
 #include "report.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -29,16 +31,15 @@ std::string Location(const Finding& f) {
 struct RowKey {
   std::string name;
   int occurrence = 1;
-  bool operator==(const RowKey& other) const { return name == other.name && occurrence == other.occurrence; }
+  bool operator<(const RowKey& other) const {
+    return name != other.name ? name < other.name : occurrence < other.occurrence;
+  }
 };
 
 std::vector<RowKey> RowKeys(const MachineRun& run) {
   std::vector<RowKey> keys;
-  for (const auto& outcome : run.prerequisites) {
-    int occurrence = 1 + static_cast<int>(std::count_if(keys.begin(), keys.end(),
-                                                        [&](const RowKey& k) { return k.name == outcome.name; }));
-    keys.push_back({outcome.name, occurrence});
-  }
+  std::map<std::string, int> seen;
+  for (const auto& outcome : run.prerequisites) keys.push_back({outcome.name, ++seen[outcome.name]});
   return keys;
 }
 
@@ -46,24 +47,33 @@ std::string Label(const RowKey& key) {
   return key.occurrence == 1 ? key.name : key.name + " (" + std::to_string(key.occurrence) + ")";
 }
 
-// Every prerequisite any run saw, in the order they first appeared.
-std::vector<RowKey> PrerequisiteRows(const CheckResults& results) {
+// The matrix of prerequisites by machine: every prerequisite any run saw, in the order
+// they first appeared, and where each is among each run's prerequisites.
+struct Matrix {
   std::vector<RowKey> rows;
+  std::vector<std::map<RowKey, std::size_t>> places;  // one for each run
+};
+
+Matrix MatrixOf(const CheckResults& results) {
+  Matrix matrix;
+  std::set<RowKey> listed;
   for (const auto& run : results.runs) {
-    for (const auto& key : RowKeys(run)) {
-      AddOnce(rows, key);
+    auto& places = matrix.places.emplace_back();
+    const auto keys = RowKeys(run);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      places.emplace(keys[i], i);
+      if (listed.insert(keys[i]).second) matrix.rows.push_back(keys[i]);
     }
   }
-  return rows;
+  return matrix;
 }
 
-// A prerequisite's state on one machine: "-" when the run never came to it.
-std::string Cell(const MachineRun& run, const RowKey& row) {
+// A prerequisite's state on the `r`-th machine: "-" when the run never came to it.
+std::string Cell(const CheckResults& results, const Matrix& matrix, std::size_t r, const RowKey& row) {
+  const MachineRun& run = results.runs[r];
   if (!run.ran) return "no run";
-  const auto keys = RowKeys(run);
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] == row) return StateName(run.prerequisites[i].state);
-  }
+  const auto place = matrix.places[r].find(row);
+  if (place != matrix.places[r].end()) return StateName(run.prerequisites[place->second].state);
   return run.exitCode == SetupCode(RunEvent::PlatformUnsupported) ? "refused" : "-";
 }
 
@@ -136,9 +146,10 @@ std::vector<std::vector<std::string>> MatrixRows(const CheckResults& results) {
   std::vector<std::string> header = {"prerequisite"};
   for (const auto& run : results.runs) header.push_back(run.id);
   rows.push_back(header);
-  for (const auto& key : PrerequisiteRows(results)) {
+  const Matrix matrix = MatrixOf(results);
+  for (const auto& key : matrix.rows) {
     std::vector<std::string> row = {Label(key)};
-    for (const auto& run : results.runs) row.push_back(Cell(run, key));
+    for (std::size_t r = 0; r < results.runs.size(); ++r) row.push_back(Cell(results, matrix, r, key));
     rows.push_back(row);
   }
   std::vector<std::string> exits = {"(exit code)"};
@@ -281,11 +292,13 @@ std::string JsonReport(const CheckResults& results) {
     machine["log"] = run.logMessages;
     report["machines"].push_back(machine);
   }
-  json matrix = json::object();
-  for (const auto& key : PrerequisiteRows(results)) {
-    for (const auto& run : results.runs) matrix[Label(key)][run.id] = Cell(run, key);
+  json cells = json::object();
+  const Matrix matrix = MatrixOf(results);
+  for (const auto& key : matrix.rows) {
+    json& row = cells[Label(key)];
+    for (std::size_t r = 0; r < results.runs.size(); ++r) row[results.runs[r].id] = Cell(results, matrix, r, key);
   }
-  report["matrix"] = matrix;
+  report["matrix"] = cells;
   // Texts the medium gave that are not UTF-8 come through with replacement characters.
   return report.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

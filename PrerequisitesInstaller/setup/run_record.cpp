@@ -150,6 +150,11 @@ struct CRunRecord::Document {
   // name (one for each architecture) are two entries, each met again by a later pass.
   std::size_t ordinal = 0;
   std::map<std::pair<std::string, std::string>, std::size_t> metInPass;
+  // The entries of each source and identifier, in the order they were made.
+  std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> entriesOf;
+  // Each entry as the record's text shows it, made again only after the entry changed:
+  // a rewrite then costs the length of the record, not a serialisation of all of it.
+  std::vector<std::optional<std::string>> entryTexts;
   std::optional<std::size_t> entry;
   // Reports of the detection under way, for the state that follows them.
   os::Text notApplicableReason, finding;
@@ -157,14 +162,10 @@ struct CRunRecord::Document {
 
   json& Prerequisites() { return record["prerequisites"]; }
 
+  // The current prerequisite's entry, to be changed: its text is made again.
   json& Entry() {
-    if (!entry) {
-      json& list = Prerequisites();
-      std::size_t same = 0;
-      for (std::size_t i = 0; i < list.size() && !entry; ++i) {
-        if (list[i]["source"] == source && list[i]["identifier"] == identifier && same++ == ordinal) entry = i;
-      }
-    }
+    std::vector<std::size_t>& same = entriesOf[{source, identifier}];
+    if (!entry && ordinal < same.size()) entry = same[ordinal];
     if (!entry) {
       Prerequisites().push_back({{"name", name},
                                  {"source", source},
@@ -177,9 +178,14 @@ struct CRunRecord::Document {
                                  {"outcome", nullptr},
                                  {"message", nullptr}});
       entry = Prerequisites().size() - 1;
+      same.push_back(*entry);
+      entryTexts.emplace_back();
     }
+    entryTexts[*entry].reset();
     return Prerequisites()[*entry];
   }
+
+  std::vector<std::uint8_t> Bytes();
 
   // The restart the next facts are about: the last one, or a new one asked by `by`.
   json& Restart(const char* by, const json& prerequisite) {
@@ -203,6 +209,65 @@ struct CRunRecord::Document {
     return restarts.back();
   }
 };
+
+namespace {
+
+constexpr int kIndent = 2;
+constexpr char kPrerequisitesPlace[] = "\"prerequisites\": []";
+
+std::string Dumped(const json& value) { return value.dump(kIndent, ' ', false, json::error_handler_t::replace); }
+
+// `text` with every line indented by `width` more.
+std::string Indented(const std::string& text, std::size_t width) {
+  const std::string margin(width, ' ');
+  std::string indented = margin;
+  for (char c : text) {
+    indented += c;
+    if (c == '\n') indented += margin;
+  }
+  return indented;
+}
+
+}  // namespace
+
+// The document as json::dump writes it, indented by two, and a line break, with the
+// prerequisites' list put together from the entries' texts (a text never holds a line
+// break of its own, and a key's quotes are never escaped, so the list's place is found
+// unambiguously).
+std::vector<std::uint8_t> CRunRecord::Document::Bytes() {
+  json list = std::move(Prerequisites());
+  Prerequisites() = json::array();
+  const std::string others = Dumped(record);
+  Prerequisites() = std::move(list);
+  const json& entries = Prerequisites();
+  std::size_t place = others.find(kPrerequisitesPlace);
+  if (entries.empty()) place = std::string::npos;
+  std::size_t size = others.size() + 16;
+  for (std::size_t i = 0; i < entries.size() && place != std::string::npos; ++i) {
+    if (!entryTexts[i]) entryTexts[i] = Indented(Dumped(entries[i]), 2 * kIndent);
+    size += entryTexts[i]->size() + 2;
+  }
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(size);
+  auto append = [&](const std::string& text, std::size_t from = 0, std::size_t to = std::string::npos) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+    bytes.insert(bytes.end(), data + from, data + std::min(to, text.size()));
+  };
+  if (place == std::string::npos) {
+    append(others);
+  } else {
+    append(others, 0, place);
+    append("\"prerequisites\": [\n");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      append(*entryTexts[i]);
+      append(i + 1 < entries.size() ? ",\n" : "\n");
+    }
+    append(std::string(kIndent, ' ') + "]");
+    append(others, place + std::size(kPrerequisitesPlace) - 1);
+  }
+  append("\n");
+  return bytes;
+}
 
 CRunRecord::CRunRecord() : doc_(std::make_unique<Document>()) {}
 CRunRecord::~CRunRecord() = default;
@@ -293,10 +358,17 @@ void CRunRecord::RecordStepOutcome(StepOutcome outcome, const os::Text& message)
   if (path_.empty() || !doc_->inPrerequisite) return;
   json& entry = doc_->Entry();
   json name = Name(outcome);
-  if (Strength(name) >= Strength(entry["outcome"])) entry["outcome"] = name;
-  if (!message.empty()) entry["message"] = Utf8(message);
+  // An outcome that changes nothing (installed after not verified) is not written again.
+  bool changed = outcome == StepOutcome::RestartNeeded;
+  auto set = [&](const char* member, json value) {
+    if (entry[member] == value) return;
+    entry[member] = std::move(value);
+    changed = true;
+  };
+  if (Strength(name) >= Strength(entry["outcome"])) set("outcome", name);
+  if (!message.empty()) set("message", Utf8(message));
   if (outcome == StepOutcome::RestartNeeded) doc_->CurrentRestart();
-  Write();
+  if (changed) Write();
 }
 
 void CRunRecord::RecordFailure(const os::Text& message) {
@@ -389,13 +461,13 @@ void CRunRecord::RecordExitCode(std::uint32_t exitCode, const os::Text& meaning)
 
 void CRunRecord::Write() {
   doc_->record["updated"] = Now();
-  std::string text = doc_->record.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  const std::vector<std::uint8_t> bytes = doc_->Bytes();
   // The whole document goes to a file of its own, which then replaces the record in
   // one rename: a reader sees the old document or the new one, never a part.
   os::Text temporary = path_ + kTemporarySuffix;
   {
     auto file = os::Files().CreateShared(temporary);
-    if (!file || !file->Append(std::vector<std::uint8_t>(text.begin(), text.end()))) return;
+    if (!file || !file->Append(bytes)) return;
   }
   os::Files().MoveFile(temporary, path_, true);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "prereqlib/platform/file_helpers.h"
 #include "prereqlib/platform/registry_values.h"
@@ -83,6 +84,21 @@ std::optional<std::uint32_t> RunSilentSetup(TestMachine& m, const std::string& p
 json RecordOf(TestMachine& m) {
   std::ifstream in(m.HostPath(kRecord));
   return json::parse(in, nullptr, false);
+}
+
+// The record's text is the document as the JSON library writes it, indented by two:
+// the list of prerequisites put together from entries kept as text reads the same.
+std::string LayoutProblem(TestMachine& m) {
+  std::ifstream in(m.HostPath(kRecord), std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  const auto document = nlohmann::ordered_json::parse(text, nullptr, false);
+  if (document.is_discarded()) return "no JSON document";
+  const std::string dumped = document.dump(2) + "\n";
+  if (text == dumped) return "";
+  std::size_t at = 0;
+  while (at < text.size() && at < dumped.size() && text[at] == dumped[at]) ++at;
+  return "differs at " + std::to_string(at) + ": \"" + text.substr(at, 80) + "\" instead of \"" +
+         dumped.substr(at, 80) + "\"";
 }
 
 class RunRecord : public testing::Test {
@@ -227,6 +243,29 @@ TEST_F(RunRecord, TellsPrerequisitesOfOneNameApartAndWhyAnInstallerWasNotStarted
   EXPECT_EQ(record["prerequisites"][1]["commands"].size(), 1u);
   EXPECT_EQ(record["prerequisites"][3]["commands"].size(), 0u) << "a changed installer never starts";
   EXPECT_EQ(RunRecordSchemaErrors({m.HostPath(kRecord)}), "");
+  EXPECT_EQ(LayoutProblem(m), "");
+}
+
+// A dry run (installers without effects) records each installation as not verified,
+// which the step's end as installed does not weaken: that end changes nothing, and the
+// record is not written again for it. Each further prerequisite costs its detection,
+// its command and its outcome.
+TEST_F(RunRecord, IsRewrittenOnlyForAStepThatChangesIt) {
+  auto rewritesFor = [](int prerequisites) {
+    TestMachine dry;
+    PrepareMedium(dry);
+    dry.installersHaveNoEffects = true;
+    std::string list;
+    for (int i = 0; i < prerequisites; ++i) {
+      const std::string name = "P" + std::to_string(i);
+      dry.WithProgram(L"C:\\Media\\prereq\\" + os::sim::FromUtf8(name) + L".exe", Exiting(0));
+      list += Prerequisite(name);
+    }
+    RunSilentSetup(dry, list);
+    EXPECT_EQ(RecordOf(dry)["prerequisites"].back()["outcome"], "notVerified");
+    return JournalEvents(dry, "fileMove").size();
+  };
+  EXPECT_EQ(rewritesFor(3) - rewritesFor(2), 3u);
 }
 
 TEST_F(RunRecord, TellsWhoAskedForARestartAndWhetherItStarted) {
@@ -284,6 +323,7 @@ TEST_F(RunRecord, ARunKilledDuringAStepLeavesACompleteRecordOfTheStepsBefore) {
   EXPECT_EQ(record["exitCode"], nullptr);
   EXPECT_EQ(record["ended"], nullptr);
   EXPECT_EQ(RunRecordSchemaErrors({m.HostPath(kRecord)}), "");
+  EXPECT_EQ(LayoutProblem(m), "");
 
   // Every rewrite was a whole temporary file renamed over the record.
   auto moves = JournalEvents(m, "fileMove");

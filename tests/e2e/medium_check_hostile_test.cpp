@@ -309,9 +309,10 @@ TEST(MediumCheckHostile, EachReasonForExitCodeTwoIsSaidWithTheUsageOnlyForWrongA
   }
 }
 
-// SIGINT or SIGTERM during a dry run ends setup's process and removes the work folder;
-// medium-check then ends with 128 + the signal's number. The setup beside this copy of
-// medium-check is a stand-in that says where it runs and then blocks.
+// SIGINT or SIGTERM during the dry runs ends the processes of every run under way and
+// removes their work folders; medium-check then ends with 128 + the signal's number. The
+// setup beside this copy of medium-check is a stand-in that says where it runs (a file
+// of its own for each run, since the runs go side by side) and then blocks.
 TEST(MediumCheckHostile, ASignalEndsTheRunsProcessesAndRemovesTheWorkFolder) {
   struct Case {
     int signal;
@@ -320,29 +321,40 @@ TEST(MediumCheckHostile, ASignalEndsTheRunsProcessesAndRemovesTheWorkFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signal);
     TempFolder tools("blocking-setup"), output("signal-output");
-    const std::string said = (tools / "work").string();
-    const fs::path checkerProgram = WithStandInSetup(tools, "dirname \"$RUVUVARA_MACHINE\" > '" + said + ".tmp'\n"
-                                                            "echo $$ >> '" + said + ".tmp'\n"
-                                                            "mv '" + said + ".tmp' '" + said + "'\n"
+    const std::string said = (tools / "work-").string();
+    const fs::path checkerProgram = WithStandInSetup(tools, "dirname \"$RUVUVARA_MACHINE\" > '" + said + "'$$.tmp\n"
+                                                            "echo $$ >> '" + said + "'$$.tmp\n"
+                                                            "mv '" + said + "'$$.tmp '" + said + "'$$\n"
                                                             "exec sleep 600\n");
+    // The work folder and process of each run that said where it runs.
+    auto runsSoFar = [&] {
+      std::vector<std::pair<std::string, pid_t>> runs;
+      for (const auto& entry : fs::directory_iterator(tools.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("work-", 0) != 0 || entry.path().extension() == ".tmp") continue;
+        std::istringstream where(Slurp(entry.path()));
+        std::pair<std::string, pid_t> run;
+        std::getline(where, run.first);
+        where >> run.second;
+        runs.push_back(run);
+      }
+      return runs;
+    };
     pid_t checker = Start(checkerProgram, {RUVUVARA_SAMPLE_MEDIUM}, output.path());
     ASSERT_GT(checker, 0);
-    // Waits for the stand-in to start (a bound that only a broken build reaches).
-    for (int i = 0; i < 6000 && !fs::exists(tools / "work"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(tools / "work"));
-    std::istringstream where(Slurp(tools / "work"));
-    std::string work;
-    pid_t setup = 0;
-    std::getline(where, work);
-    where >> setup;
-    ASSERT_TRUE(fs::is_directory(work));
+    // Waits for a stand-in to start (a bound that only a broken build reaches).
+    for (int i = 0; i < 6000 && runsSoFar().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(runsSoFar().empty());
+    for (const auto& [work, setup] : runsSoFar()) EXPECT_TRUE(fs::is_directory(work)) << work;
     kill(checker, c.signal);
     Ended ended = Finish(checker, output.path());
     EXPECT_EQ(ended.status, c.status) << ended.err;
-    const bool setupGone = kill(setup, 0) != 0;
-    EXPECT_TRUE(setupGone) << "setup's process still runs";
-    if (!setupGone) kill(setup, SIGKILL);
-    EXPECT_FALSE(fs::exists(work)) << work;
+    for (const auto& [work, setup] : runsSoFar()) {
+      const bool setupGone = kill(setup, 0) != 0;
+      EXPECT_TRUE(setupGone) << "setup's process still runs";
+      if (!setupGone) kill(setup, SIGKILL);
+      EXPECT_FALSE(fs::exists(work)) << work;
+    }
     EXPECT_NE(ended.err.find("stopped by"), std::string::npos) << ended.err;
   }
 }
@@ -353,8 +365,9 @@ namespace {
 
 // The mirror of a dry run holds hard links to the medium's files; only the files that
 // the machine's profile writes (its files, what its programs' effects create) are
-// copies of the run's own. A stand-in setup lists the link counts while the run of that
-// machine is under way.
+// copies of the run's own. A stand-in setup tells, while the run of that machine is
+// under way, which files are the medium's own (the same inode; the other machines'
+// mirrors, made side by side, link them too).
 TEST(MediumCheckHostile, TheMirrorLinksTheMediumsFilesAndCopiesOnlyWhatTheProfileWrites) {
   TempFolder medium("mirrored"), tools("listing-setup"), profiles("writes-two");
   fs::copy(RUVUVARA_SAMPLE_MEDIUM, medium.path(), fs::copy_options::recursive);
@@ -364,11 +377,15 @@ TEST(MediumCheckHostile, TheMirrorLinksTheMediumsFilesAndCopiesOnlyWhatTheProfil
   const std::string listing = (tools / "listing").string();
   const fs::path checker = WithStandInSetup(
       tools, "grep -q createFile \"$RUVUVARA_MACHINE\" || exit 0\n"
-             "cd \"$(dirname \"$RUVUVARA_MACHINE\")/C/Medium\" && stat -c '%h %n' ruvuvara.ini ruvuvara.xml "
-             "SampleProduct.msi prerequisites/SampleRuntime.msi prerequisites/SampleTools.msi > '" + listing + "'\n");
+             "cd \"$(dirname \"$RUVUVARA_MACHINE\")/C/Medium\" || exit 0\n"
+             "for f in ruvuvara.ini ruvuvara.xml SampleProduct.msi prerequisites/SampleRuntime.msi "
+             "prerequisites/SampleTools.msi; do\n"
+             "  if [ \"$(stat -c %i \"$f\")\" = \"$(stat -c %i '" + medium.path().string() + "'/\"$f\")\" ]; then "
+             "echo \"linked $f\"; else echo \"copied $f\"; fi\n"
+             "done > '" + listing + "'\n");
   RunChecker({medium.path().string(), "--machine", (profiles / "writer.json").string()}, checker);
-  EXPECT_EQ(Slurp(listing), "2 ruvuvara.ini\n2 ruvuvara.xml\n1 SampleProduct.msi\n1 prerequisites/SampleRuntime.msi\n"
-                            "2 prerequisites/SampleTools.msi\n");
+  EXPECT_EQ(Slurp(listing), "linked ruvuvara.ini\nlinked ruvuvara.xml\ncopied SampleProduct.msi\n"
+                            "copied prerequisites/SampleRuntime.msi\nlinked prerequisites/SampleTools.msi\n");
 }
 
 }  // namespace

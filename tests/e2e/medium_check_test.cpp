@@ -2,6 +2,7 @@
 // mistake of each kind, with the user's own machine profile, and writing checksums. The
 // JSON report is read for the key facts; the other formats for their landmarks.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,10 +13,13 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "machine_profiles.h"
 
 namespace {
 
@@ -42,10 +46,11 @@ fs::path Scratch(const std::string& name) {
   return dir;
 }
 
-// Runs medium-check with `arguments` (already quoted for the shell).
-CheckRun Check(const std::string& arguments) {
+// Runs medium-check with `arguments` (already quoted for the shell), started by
+// `launcher` when one is given ("taskset -c 0 ").
+CheckRun Check(const std::string& arguments, const std::string& launcher = "") {
   fs::path dir = Scratch("run");
-  std::string command = "'" RUVUVARA_MEDIUM_CHECK_PROGRAM "' " + arguments + " >'" + (dir / "out").string() +
+  std::string command = launcher + "'" RUVUVARA_MEDIUM_CHECK_PROGRAM "' " + arguments + " >'" + (dir / "out").string() +
                         "' 2>'" + (dir / "err").string() + "'";
   int status = std::system(command.c_str());
   CheckRun run{WEXITSTATUS(status), ReadFile(dir / "out"), ReadFile(dir / "err")};
@@ -364,7 +369,7 @@ TEST(MediumCheck, ReportsComeAsTextMarkdownOrAFileAndBadUseEndsWithTwo) {
   EXPECT_NE(text.out.find("Prerequisites by machine"), std::string::npos);
   EXPECT_NE(text.out.find("Windows Vista SP2 x86 (vista-sp2-x86)"), std::string::npos);
   EXPECT_NE(text.out.find("0 error(s), 0 warning(s); the medium is ready"), std::string::npos);
-  EXPECT_NE(text.err.find("dry run 13/13: Windows Server 2022 x64"), std::string::npos) << "progress on stderr";
+  EXPECT_NE(text.err.find("medium-check: dry runs 13/13 done: "), std::string::npos) << "progress on stderr";
   EXPECT_NE(text.out.find("== Windows 7 and Server 2008 R2 (6.1) ==\n\nWindows 7 SP1 x86 (7-sp1-x86)"), std::string::npos)
       << "machines under the systems they are";
 
@@ -385,6 +390,68 @@ TEST(MediumCheck, ReportsComeAsTextMarkdownOrAFileAndBadUseEndsWithTwo) {
     CheckRun refused = Check(bad);
     EXPECT_EQ(refused.exitCode, 2) << bad;
     EXPECT_NE(refused.err.find("medium-check: "), std::string::npos) << bad;
+  }
+  fs::remove_all(dir);
+}
+
+// The runs go side by side (two at least, even on one core); the report keeps
+// the machines' order, the progress counts every run once, and a machine whose run cannot
+// be made leaves the others to finish.
+TEST(MediumCheck, RunsSideBySideKeepTheMachinesOrderAndCountEachRunOnce) {
+  fs::path dir = Scratch("side-by-side");
+  std::ofstream(dir / "share.json") << R"({ "windows": "7-sp1", "shares": { "\\\\server\\media": ")" +
+                                           std::string(RUVUVARA_SAMPLE_MEDIUM) + R"(" } })";
+  std::ofstream(dir / "office-pc.json") << R"({ "title": "Office PC", "windows": "7-sp1", "architecture": "x86",
+    "files": { "C:\\Windows\\System32\\msxml6.dll": { "version": "6.30.7601.17514" } } })";
+  std::vector<std::string> ids, titles;
+  for (const auto& machine : BuiltInMachines()) {
+    ids.push_back(machine.id);
+    titles.push_back(machine.title);
+  }
+  ids.insert(ids.end(), {"share", "office-pc"});
+  titles.insert(titles.end(), {"share", "Office PC"});
+  // One core this process may run on.
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  int core = 0;
+  while (!CPU_ISSET(core, &allowed)) ++core;
+  for (const std::string& prefix : {std::string(), "taskset -c " + std::to_string(core) + " "}) {
+    SCOPED_TRACE(prefix.empty() ? "all cores" : prefix);
+    const fs::path out = dir / "report.json";
+    CheckRun run = Check("'" RUVUVARA_SAMPLE_MEDIUM "' --format json --output '" + out.string() + "' --machine '" +
+                             (dir / "share.json").string() + "' --machine '" + (dir / "office-pc.json").string() + "'",
+                         prefix);
+    EXPECT_EQ(run.exitCode, 2) << "the share's run could not be made";
+    json report = json::parse(ReadFile(out), nullptr, false);
+    ASSERT_TRUE(report.is_object()) << run.err;
+    std::vector<std::string> reported;
+    for (const auto& machine : report["machines"]) reported.push_back(machine["id"]);
+    EXPECT_EQ(reported, ids);
+    EXPECT_EQ(Machine(report, "share")["ran"], false);
+    for (const auto& machine : report["machines"]) {
+      if (machine["id"] != "share") EXPECT_EQ(machine["ran"], true) << machine["id"];
+    }
+    EXPECT_EQ(Machine(report, "office-pc")["exitCode"], 0);
+
+    // "dry runs N/15 done: <title>" for N = 1 to 15, each machine once.
+    std::vector<std::string> done;
+    std::istringstream lines(run.err);
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line);) {
+      const std::string lead = "medium-check: dry runs " + std::to_string(count + 1) + "/15 done: ";
+      if (line.rfind(lead, 0) != 0) continue;
+      done.push_back(line.substr(lead.size()));
+      ++count;
+    }
+    EXPECT_EQ(count, 15u) << run.err;
+    std::sort(done.begin(), done.end());
+    std::vector<std::string> sortedTitles = titles;
+    std::sort(sortedTitles.begin(), sortedTitles.end());
+    EXPECT_EQ(done, sortedTitles) << run.err;
+    EXPECT_NE(run.err.find(prefix.empty() ? "medium-check: dry runs on 15 machines, "
+                                          : "medium-check: dry runs on 15 machines, 2 at once"),
+              std::string::npos)
+        << run.err;
   }
   fs::remove_all(dir);
 }
