@@ -10,6 +10,7 @@
 #include "run_outcome.h"
 #include "setup_app.h"
 #include "setup_messages.h"
+#include "prereqlib/platform/run_observer.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ void CCorvaneSeturUvuvaraDlg::OnCancelInstall() {
   // error, Cancel closes the dialog like before the installation.
   if (g_bInstalling && m_bInstallRunning) {
     g_bCancelRequested = true;
+    ObserveWaiting();
     os::UserInterface().MessageBox(LoadResourceText(IDS_CANCEL_DURING_INSTALLATION), GetProductDisplayName(),
                                    os::kMbOk | os::kMbIconError);
   }

@@ -18,6 +18,7 @@
 #include "run_outcome.h"
 #include "run_record.h"
 #include "setup_messages.h"
+#include "prereqlib/platform/run_observer.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ void RestartThroughNetworkWait(bool silent, bool ask, const os::Text& exePath) {
   os::Text caption = GetProductDisplayName();
   os::Text sleep = ReadProductSetting(setting::kSleepTime);
   if (ask) {
+    ObserveWaiting();
     std::int32_t answer = os::UserInterface().MessageBox(LoadResourceText(IDS_PENDING_RESTART), caption,
                                                          os::kMbYesNo | os::kMbIconError);
     if (answer != os::kIdYes) {
@@ -202,6 +204,7 @@ void RestartLocally(bool silent, bool ask, const os::Text& exePath) {
                                                   LoadResourceText(IDS_CONTINUE), kRestartButtonMoveLeft,
                                                   kRestartButtonWidth});
     // OK is labelled "Restart and Install", Cancel "Continue".
+    ObserveWaiting();
     if (os::UserInterface().MessageBox(text, caption, os::kMbOkCancel | os::kMbIconWarning) != os::kIdOk) {
       LeaveRestartForLater();
       return;

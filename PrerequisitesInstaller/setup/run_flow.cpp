@@ -15,6 +15,7 @@
 #include "run_record.h"
 #include "setup_app.h"
 #include "setup_messages.h"
+#include "prereqlib/platform/run_observer.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ bool ConfirmWarning(const os::Text& text, const os::Text& caption, bool interact
   // OK becomes "Continue"; Cancel keeps its label and place.
   os::UserInterface().InstallButtonRelabelHook({LoadResourceText(IDS_CONTINUE), L"", 0, 0});
   std::uint32_t style = os::kMbOkCancel | os::kMbIconWarning | kDefaultButton2;
+  ObserveWaiting();
   return os::UserInterface().MessageBox(text, caption, style) == os::kIdOk;
 }
 
@@ -181,6 +183,7 @@ void CCorvaneSeturUvuvaraApp::ShowPrerequisitesDialog() {
     if (prerequisite->IsInstalled()) return true;
     os::Text reason;
     if (prerequisite->CanInstall(reason)) return true;
+    ObserveWaiting();
     os::UserInterface().MessageBox(reason, GetProductDisplayName(), os::kMbOk);
     CurrentRunOutcome().Note(RunEvent::Failed);
     return false;
@@ -193,6 +196,7 @@ void CCorvaneSeturUvuvaraApp::ShowPrerequisitesDialog() {
   }
   CCorvaneSeturUvuvaraDlg dialog(*this);
   Log(L"ERROR", kOrigin, L"Displaying list of prerequisites to be installed");
+  ObserveWaiting();
   dialog.DoModal();
 }
 

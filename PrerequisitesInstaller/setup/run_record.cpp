@@ -301,6 +301,7 @@ void CRunRecord::Begin(const os::Text& logFile, const os::Text& setupPath, const
 }
 
 void CRunRecord::Stop() {
+  Waiting();
   SetRunObserver(nullptr);
   path_.clear();
   *doc_ = Document();
@@ -334,7 +335,7 @@ void CRunRecord::DetectionFound(const os::Text& finding) { doc_->finding = findi
 void CRunRecord::InstallerNotStarted(InstallerNotStartedReason reason) {
   if (path_.empty() || !doc_->inPrerequisite) return;
   doc_->Entry()["installerNotStarted"] = Name(reason);
-  Write();
+  Changed();
 }
 
 void CRunRecord::RecordDetection(PrerequisiteState state, const os::Text& reason) {
@@ -351,7 +352,7 @@ void CRunRecord::RecordDetection(PrerequisiteState state, const os::Text& reason
   if (!doc_->finding.empty()) entry["detection"] = Utf8(doc_->finding);
   doc_->notApplicableReason.clear();
   doc_->finding.clear();
-  Write();
+  Changed();
 }
 
 void CRunRecord::RecordStepOutcome(StepOutcome outcome, const os::Text& message) {
@@ -368,7 +369,7 @@ void CRunRecord::RecordStepOutcome(StepOutcome outcome, const os::Text& message)
   if (Strength(name) >= Strength(entry["outcome"])) set("outcome", name);
   if (!message.empty()) set("message", Utf8(message));
   if (outcome == StepOutcome::RestartNeeded) doc_->CurrentRestart();
-  if (changed) Write();
+  if (changed) Changed();
 }
 
 void CRunRecord::RecordFailure(const os::Text& message) {
@@ -391,7 +392,7 @@ void CRunRecord::RecordCommand(const CommandReport& report) {
   } else {
     doc_->record["commands"].push_back(command);
   }
-  Write();
+  Changed();
 }
 
 void CRunRecord::RecordRestartAsked(RestartAskedBy by) {
@@ -431,19 +432,19 @@ void CRunRecord::BeginProduct(const os::Text& installationPath) {
                              {"skipped", nullptr},
                              {"message", nullptr},
                              {"commands", json::array()}};
-  Write();
+  Changed();
 }
 
 void CRunRecord::RecordProductSkipped(const os::Text& reason) {
   if (path_.empty() || !doc_->inProduct) return;
   doc_->record["product"]["skipped"] = Utf8(reason);
-  Write();
+  Changed();
 }
 
 void CRunRecord::RecordProductFailure(const os::Text& message) {
   if (path_.empty() || !doc_->inProduct) return;
   doc_->record["product"]["message"] = Utf8(message);
-  Write();
+  Changed();
 }
 
 void CRunRecord::EndProduct() { doc_->inProduct = false; }
@@ -459,7 +460,20 @@ void CRunRecord::RecordExitCode(std::uint32_t exitCode, const os::Text& meaning)
   Write();
 }
 
+void CRunRecord::Waiting() {
+  if (unwritten_) Write();
+}
+
+void CRunRecord::Changed() {
+  constexpr std::uint64_t kLongestUnwrittenMilliseconds = 1000;
+  unwritten_ = true;
+  if (os::System().GetTickCount64() - writtenAt_ >= kLongestUnwrittenMilliseconds) Write();
+}
+
 void CRunRecord::Write() {
+  if (path_.empty()) return;
+  unwritten_ = false;
+  writtenAt_ = os::System().GetTickCount64();
   doc_->record["updated"] = Now();
   const std::vector<std::uint8_t> bytes = doc_->Bytes();
   // The whole document goes to a file of its own, which then replaces the record in

@@ -1,9 +1,13 @@
 // The run record: beside the log "<name>.log", the JSON document "<name>.json" that
 // tells as data what the run found, started and decided, for deployment scripts and
 // medium-check (docs/run-record.md; its form is docs/run-record.schema.json). It is
-// rewritten after every step into a temporary file that then replaces the record by a
-// rename, so that a run killed at any moment leaves a complete document of what
-// happened up to then. Like the log, it never stops the run: a record that cannot be
+// rewritten into a temporary file that then replaces the record by a rename, so that a
+// reader always sees a complete document: at the start, whenever the run is about to
+// wait (for a program that does not end at once, a pause, a person at a box or the
+// dialog), at a restart and at the end, and otherwise at most a second after a fact.
+// A run killed while it waits thus leaves a record of everything up to then, and the
+// cost of a run grows with its facts, not with their square (each rewrite writes the
+// whole document). Like the log, it never stops the run: a record that cannot be
 // written is simply not there.
 #pragma once
 
@@ -80,12 +84,19 @@ class CRunRecord : public IRunObserver {
   void NotApplicable(const os::Text& reason) override;
   void DetectionFound(const os::Text& finding) override;
   void InstallerNotStarted(InstallerNotStartedReason reason) override;
+  // Writes what is not written yet.
+  void Waiting() override;
 
  private:
   struct Document;
+  // A fact was recorded: written at the next wait, or now when the last write is a
+  // second old.
+  void Changed();
   void Write();
   std::unique_ptr<Document> doc_;
   os::Text path_;
+  bool unwritten_ = false;
+  std::uint64_t writtenAt_ = 0;  // the tick count of the last write
 };
 
 // The record of this process's run.

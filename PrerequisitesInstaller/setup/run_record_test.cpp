@@ -247,25 +247,32 @@ TEST_F(RunRecord, TellsPrerequisitesOfOneNameApartAndWhyAnInstallerWasNotStarted
 }
 
 // A dry run (installers without effects) records each installation as not verified,
-// which the step's end as installed does not weaken: that end changes nothing, and the
-// record is not written again for it. Each further prerequisite costs its detection,
-// its command and its outcome.
-TEST_F(RunRecord, IsRewrittenOnlyForAStepThatChangesIt) {
-  auto rewritesFor = [](int prerequisites) {
+// which the step's end as installed does not weaken. The record is written when the run
+// waits, not after every fact: installers that end at once add no rewrite (a run's cost
+// would otherwise grow with the square of its prerequisites, each rewrite being the
+// whole document), and each installer that runs a while adds the one made while setup
+// waits for it.
+TEST_F(RunRecord, IsRewrittenWhenTheRunWaitsNotForEachFact) {
+  auto rewritesFor = [](int prerequisites, std::uint32_t runMilliseconds) {
     TestMachine dry;
     PrepareMedium(dry);
     dry.installersHaveNoEffects = true;
     std::string list;
     for (int i = 0; i < prerequisites; ++i) {
       const std::string name = "P" + std::to_string(i);
-      dry.WithProgram(L"C:\\Media\\prereq\\" + os::sim::FromUtf8(name) + L".exe", Exiting(0));
+      os::sim::Program installer = Exiting(0);
+      installer.runMilliseconds = runMilliseconds;
+      dry.WithProgram(L"C:\\Media\\prereq\\" + os::sim::FromUtf8(name) + L".exe", installer);
       list += Prerequisite(name);
     }
     RunSilentSetup(dry, list);
-    EXPECT_EQ(RecordOf(dry)["prerequisites"].back()["outcome"], "notVerified");
+    const json record = RecordOf(dry);
+    EXPECT_EQ(record["prerequisites"].size(), static_cast<std::size_t>(prerequisites));
+    EXPECT_EQ(record["prerequisites"].back()["outcome"], "notVerified");
     return JournalEvents(dry, "fileMove").size();
   };
-  EXPECT_EQ(rewritesFor(3) - rewritesFor(2), 3u);
+  EXPECT_EQ(rewritesFor(3, 0), rewritesFor(2, 0));
+  EXPECT_EQ(rewritesFor(3, 50) - rewritesFor(2, 50), 1u);
 }
 
 TEST_F(RunRecord, TellsWhoAskedForARestartAndWhetherItStarted) {
@@ -309,6 +316,7 @@ TEST_F(RunRecord, ARunKilledDuringAStepLeavesACompleteRecordOfTheStepsBefore) {
   m.WithProgram(L"C:\\Media\\prereq\\First.exe", Installer(L"First", 0));
   os::sim::Program killed = Installer(L"Second", 0);
   // Setup is ended from outside while the second installer runs.
+  killed.runMilliseconds = 500;
   killed.effects.insert(killed.effects.begin(), [](os::sim::Machine&) { throw os::sim::ProcessExit{kKilled}; });
   m.WithProgram(L"C:\\Media\\prereq\\Second.exe", killed);
   EXPECT_EQ(RunSetup(Prerequisite("First") + Prerequisite("Second")), kKilled);
@@ -327,7 +335,7 @@ TEST_F(RunRecord, ARunKilledDuringAStepLeavesACompleteRecordOfTheStepsBefore) {
 
   // Every rewrite was a whole temporary file renamed over the record.
   auto moves = JournalEvents(m, "fileMove");
-  ASSERT_GE(moves.size(), 5u) << "the start, and each fact up to the kill";
+  ASSERT_GE(moves.size(), 2u) << "the start, and the wait for the second installer";
   for (const auto& move : moves) {
     EXPECT_EQ(move["from"], os::sim::ToUtf8(kRecord + L".tmp"));
     EXPECT_EQ(move["to"], os::sim::ToUtf8(kRecord));

@@ -3,6 +3,7 @@
 #include "os/platform.h"
 #include "prereqlib/config/config_files.h"
 #include "prereqlib/config/product_settings.h"
+#include "prereqlib/platform/run_observer.h"
 
 os::Text GetProductDisplayName() {
   os::Text name;
@@ -15,5 +16,6 @@ os::Text GetProductDisplayName() {
 
 void ShowSetupMessage(const os::Text& text, bool interactive) {
   if (!interactive) return;
+  ObserveWaiting();
   os::UserInterface().MessageBox(text, GetProductDisplayName(), os::kMbOk);
 }

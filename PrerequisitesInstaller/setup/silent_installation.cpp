@@ -14,6 +14,7 @@
 #include "run_record.h"
 #include "setup_app.h"
 #include "setup_messages.h"
+#include "prereqlib/platform/run_observer.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ void CCorvaneSeturUvuvaraApp::HandleSilentFailure(const os::Text& message, const
   Log(xml ? L"INFO" : L"ERROR", kOrigin, message);
   bool optional = xml && IsMechanism(xml->SearchMechanism, mechanism::kDetectOnlyCheckAndContinue);
   if (m_cmdInfo.m_bInteractive) {
+    ObserveWaiting();
     std::int32_t answer =
         os::UserInterface().MessageBox(message, GetProductDisplayName(), os::kMbYesNo | os::kMbIconWarning);
     // A restart that cannot be started ends this handling: its message reaches the

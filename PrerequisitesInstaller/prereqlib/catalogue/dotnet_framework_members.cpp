@@ -15,6 +15,7 @@
 #include "prereqlib/platform/run_notes.h"
 #include "prereqlib/platform/string_table.h"
 #include "prereqlib/platform/text_format.h"
+#include "prereqlib/platform/run_observer.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ constexpr wchar_t kDotNet40Piece[] = L"with your installation: Microsoft .NET Fr
 void InstallImagingComponentWhenMissing(InstallMode mode) {
   if (IsXpSp3Or2003Sp2OrLater()) return;
   if (mode == InstallMode::Interactive) {
+    ObserveWaiting();
     // The caption and style of setup's plain message.
     os::UserInterface().MessageBox(LoadResourceText(IDS_DOTNET40_NEEDS_WIC), ReadProductSetting(setting::kDisplayName),
                                    os::kMbOk);

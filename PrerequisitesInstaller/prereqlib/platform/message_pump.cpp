@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "os/platform.h"
+#include "prereqlib/platform/run_observer.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ void PumpWaitingMessages() {
 }
 
 void SleepWhilePumpingMessages(std::uint32_t milliseconds) {
+  ObserveWaiting();
   PumpWaitingMessages();
   for (std::uint32_t slept = 0; slept < milliseconds;) {
     const std::uint32_t slice = std::min(kSliceMilliseconds, milliseconds - slept);

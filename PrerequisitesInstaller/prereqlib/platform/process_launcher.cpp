@@ -69,6 +69,7 @@ constexpr std::uint32_t kStopWaitMilliseconds = 30000;
 void WaitWhilePumpingMessages(os::IRunningProcess& process, const os::Text& commandLine, std::uint32_t& exitCode) {
   const std::uint32_t begin = os::System().GetTickCount();
   bool inJob = process.InJob();
+  bool toldWaiting = false;
   for (;;) {
     os::UserInterface().PumpOneMessage();
     if (TimeLimitPassed(begin)) StopInstaller(process, commandLine);
@@ -79,6 +80,9 @@ void WaitWhilePumpingMessages(os::IRunningProcess& process, const os::Text& comm
       continue;
     }
     if (waited != os::WaitResult::Timeout) break;
+    // A program that does not end at once is a wait that may last.
+    if (!toldWaiting) ObserveWaiting();
+    toldWaiting = true;
   }
   if (auto code = process.ExitCode()) exitCode = *code;
 }

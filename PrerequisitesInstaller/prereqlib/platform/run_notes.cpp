@@ -2,6 +2,7 @@
 
 #include "os/platform.h"
 #include "prereqlib/platform/log.h"
+#include "prereqlib/platform/run_observer.h"
 
 namespace {
 
@@ -25,5 +26,6 @@ void ShowNotice(const os::Text& text, const os::Text& caption, std::uint32_t sty
     WriteLog(g_runLog.c_str(), L"ERROR", origin, text.c_str());
     return;
   }
+  ObserveWaiting();
   os::UserInterface().MessageBox(text, caption, style);
 }

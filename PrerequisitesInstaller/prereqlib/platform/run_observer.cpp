@@ -53,3 +53,7 @@ void ObserveDetectionFound(const os::Text& finding) {
 void ObserveInstallerNotStarted(InstallerNotStartedReason reason) {
   if (g_observer) g_observer->InstallerNotStarted(reason);
 }
+
+void ObserveWaiting() {
+  if (g_observer) g_observer->Waiting();
+}

@@ -34,6 +34,9 @@ class IRunObserver {
   // What the detection of the prerequisite being detected found, in words.
   virtual void DetectionFound(const os::Text& finding) = 0;
   virtual void InstallerNotStarted(InstallerNotStartedReason reason) = 0;
+  // The run is about to wait for something that may last (a program it started, a
+  // pause, a person at a box): what it knows should be on disk now.
+  virtual void Waiting() {}
 };
 
 // Installs `observer` (nullptr: none); returns the previous one.
@@ -56,3 +59,4 @@ class CommandObservation {
 void ObserveNotApplicable(const os::Text& reason);
 void ObserveDetectionFound(const os::Text& finding);
 void ObserveInstallerNotStarted(InstallerNotStartedReason reason);
+void ObserveWaiting();
