@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -23,10 +24,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // --write-hashes refuses the configuration file setup reads when it is a symbolic link,
 // whichever name setup reads it by, and only that file: a link of a name setup does not
 // read is no reason to refuse.
 TEST(WriteInstallerHashes, RefusesALinkOnlyWhereSetupReadsTheFile) {
+  const std::string xml =
+      "<Prerequisites><Prerequisite><Name>Tool</Name><Installers><Installer><Path>tool.msi</Path></Installer>"
+      "</Installers></Prerequisite></Prerequisites>";
   const struct {
     const char* name;
     std::map<std::string, std::string> files;  // of the top folder
@@ -35,14 +44,14 @@ TEST(WriteInstallerHashes, RefusesALinkOnlyWhereSetupReadsTheFile) {
     std::string written;                       // the file written when not refused
   } cases[] = {
       {"a renamed setup's own xml file as a link inside the medium",
-       {{"Install.exe", ""}, {"Real.xml", "<Prerequisites/>"}}, "Install.xml", "Real.xml",
+       {{"Install.exe", ""}, {"tool.msi", "msi"}, {"Real.xml", xml}}, "Install.xml", "Real.xml",
        "Install.xml is a symbolic link", ""},
-      {"a renamed setup's own xml file as a link out of the medium", {{"Install.exe", ""}}, "Install.xml",
-       "/etc/passwd", "Install.xml is a symbolic link", ""},
-      {"ruvuvara.xml as a link", {{"Setup.exe", ""}, {"Real.xml", "<Prerequisites/>"}}, "ruvuvara.xml", "Real.xml",
-       "ruvuvara.xml is a symbolic link", ""},
+      {"a renamed setup's own xml file as a link out of the medium",
+       {{"Install.exe", ""}, {"tool.msi", "msi"}}, "Install.xml", "/etc/passwd", "Install.xml is a symbolic link", ""},
+      {"ruvuvara.xml as a link", {{"Setup.exe", ""}, {"tool.msi", "msi"}, {"Real.xml", xml}}, "ruvuvara.xml",
+       "Real.xml", "ruvuvara.xml is a symbolic link", ""},
       {"a link named after Setup.exe where setup reads Install.xml",
-       {{"Install.exe", ""}, {"Install.xml", "<Prerequisites/>"}, {"Real.xml", "<Prerequisites/>"}}, "Setup.xml",
+       {{"Install.exe", ""}, {"tool.msi", "msi"}, {"Install.xml", xml}, {"Real.xml", xml}}, "Setup.xml",
        "Real.xml", "", "Install.xml"},
   };
   for (const auto& c : cases) {
@@ -50,7 +59,9 @@ TEST(WriteInstallerHashes, RefusesALinkOnlyWhereSetupReadsTheFile) {
     InlineMedium medium(c.files);
     fs::create_symlink(c.target, medium.Folder() / c.link);
     if (c.refused.empty()) {
-      EXPECT_EQ(WriteInstallerHashes(medium.Folder()).file, c.written);
+      const WrittenHashes written = WriteInstallerHashes(medium.Folder());
+      EXPECT_EQ(written.file, c.written);
+      EXPECT_TRUE(written.changed);
     } else {
       try {
         WriteInstallerHashes(medium.Folder());
@@ -60,7 +71,11 @@ TEST(WriteInstallerHashes, RefusesALinkOnlyWhereSetupReadsTheFile) {
       }
     }
     EXPECT_TRUE(fs::is_symlink(medium.Folder() / c.link));
-    EXPECT_EQ(fs::read_symlink(medium.Folder() / c.link), c.target);
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink(medium.Folder() / c.link, ec), c.target);
+    if (c.files.count("Real.xml")) {
+      EXPECT_EQ(ReadText(medium.Folder() / "Real.xml"), xml) << "the link's target is untouched";
+    }
   }
 }
 
