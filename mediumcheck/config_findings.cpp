@@ -16,6 +16,7 @@
 #include "setup_codes.h"
 #include "os/sim/text.h"
 #include "prereqlib/catalogue/factory.h"
+#include "prereqlib/config/config_files.h"
 #include "prereqlib/generic/installer_choice.h"
 #include "prereqlib/generic/registry_checks.h"
 #include "prereqlib/generic/search_mechanisms.h"
@@ -696,18 +697,30 @@ std::string SetupProgramName(const fs::path& medium) {
   // Setup under another name reads the configuration named after it: a program beside
   // its own X.ini or X.xml is taken for setup (the first by name, for a stable answer).
   for (const auto& program : TopFolderPrograms(medium)) {
-    const std::string stem = program.stem().string();
-    if (!FileIgnoringCase(medium, stem + ".ini").empty() || !FileIgnoringCase(medium, stem + ".xml").empty()) {
-      return program.filename().string();
+    const os::Text name = os::sim::FromUtf8(program.filename().string());
+    for (const wchar_t* extension : {L".ini", L".xml"}) {
+      if (!FileIgnoringCase(medium, os::sim::ToUtf8(ConfigFileCandidates(name, extension).back())).empty()) {
+        return program.filename().string();
+      }
     }
   }
   return "Setup.exe";
 }
 
+std::vector<std::string> ConfigurationNames(const fs::path& medium, const std::string& extension) {
+  std::vector<std::string> names;
+  const os::Text setup = os::sim::FromUtf8(SetupProgramName(medium));
+  for (const auto& name : ConfigFileCandidates(setup, os::sim::FromUtf8("." + extension))) {
+    names.push_back(os::sim::ToUtf8(name));
+  }
+  return names;
+}
+
 fs::path ConfigurationFile(const fs::path& medium, const std::string& extension) {
-  fs::path file = FileIgnoringCase(medium, "ruvuvara." + extension);
-  // Without it, setup reads the file named after itself.
-  if (file.empty()) file = FileIgnoringCase(medium, fs::path(SetupProgramName(medium)).stem().string() + "." + extension);
+  fs::path file;
+  for (const auto& name : ConfigurationNames(medium, extension)) {
+    if (file.empty()) file = FileIgnoringCase(medium, name);
+  }
   // A link out of the medium is not followed: the dry runs do not see it either.
   return file.empty() || LeadsOutOf(medium, file) ? fs::path() : file;
 }

@@ -28,7 +28,11 @@ std::vector<std::filesystem::path> TopFolderPrograms(const std::filesystem::path
 // The file name of setup on the medium's top folder: Setup.exe, or, without it, a program
 // whose own .ini or .xml file lies beside it; "Setup.exe" when the medium has neither.
 std::string SetupProgramName(const std::filesystem::path& medium);
+// The names of the configuration files that setup tries in the medium's top folder, in
+// that order: ruvuvara.<extension>, then the one named after setup's program
+// (ConfigFileCandidates for SetupProgramName).
+std::vector<std::string> ConfigurationNames(const std::filesystem::path& medium, const std::string& extension);
 // The medium's ruvuvara.<extension>, or the file named after setup's program
 // (Setup.<extension>) when that is not a file, as setup looks for its configuration;
-// empty when neither is there.
+// empty when neither is there or it is a link that leads out of the medium.
 std::filesystem::path ConfigurationFile(const std::filesystem::path& medium, const std::string& extension);

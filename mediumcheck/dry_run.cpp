@@ -271,6 +271,12 @@ const char* StateName(PrerequisiteState state) {
   return "?";
 }
 
+fs::path SetupBesideProgram(const fs::path& program) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink(program, ec);
+  return ec || !self.is_absolute() ? fs::path() : self.parent_path() / "setup";
+}
+
 MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine) {
   ThrowIfInterrupted();
   MachineRun run;

@@ -16,6 +16,11 @@ struct DryRunSettings {
   std::vector<std::string> arguments;  // setup's arguments after /s
 };
 
+// The Linux build of setup beside the program that the symbolic link `program` leads to
+// (/proc/self/exe for medium-check itself); empty when the link cannot be read, for no
+// other folder holds the setup that was built with the program.
+std::filesystem::path SetupBesideProgram(const std::filesystem::path& program);
+
 // Runs setup /s on `machine` with a mirror of the medium's folder tree (files are linked;
 // those the machine's profile writes are copies, so the medium is never changed; links
 // out of the medium are left out). Each command gets the medium paths (relative, with

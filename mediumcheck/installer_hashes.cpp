@@ -126,11 +126,15 @@ void ReplaceFile(const fs::path& target, const std::string& bytes) {
 // and a file without write permission are refused, as is one larger than is read.
 fs::path WritableXmlFile(const fs::path& medium) {
   std::error_code ec;
-  // The name setup reads, whatever the entry of that name is: ruvuvara.xml, else Setup.xml.
+  // The first name setup tries that the medium holds a file or a link of, whatever the
+  // link leads to: a link of that name is what setup opens.
   fs::path named;
-  for (const char* name : {"ruvuvara.xml", "setup.xml"}) {
+  for (const auto& name : ConfigurationNames(medium, "xml")) {
     for (const auto& entry : fs::directory_iterator(medium, ec)) {
-      if (named.empty() && Lowered(entry.path().filename().string()) == name) named = entry.path();
+      if (named.empty() && Lowered(entry.path().filename().string()) == Lowered(name) &&
+          (entry.is_symlink(ec) || entry.is_regular_file(ec))) {
+        named = entry.path();
+      }
     }
   }
   if (!named.empty() && fs::is_symlink(named, ec)) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "baseline.h"
+#include "dry_run.h"
 #include "framework/command_line_split.h"
 #include "medium_check.h"
 #include "os/sim/text.h"
@@ -59,13 +60,6 @@ int RefuseArguments(const std::string& reason) {
 int Fail(const std::string& reason) {
   std::cerr << "medium-check: " << VisibleText(reason) << "\n";
   return 2;
-}
-
-// The Linux build of setup, installed beside this program.
-fs::path SetupBesideThisProgram() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path("setup") : self.parent_path() / "setup";
 }
 
 // setup's arguments as a Windows command line would give them.
@@ -126,7 +120,9 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   if (!fs::is_directory(options.medium, ec)) return Fail(options.medium.string() + " is not a folder");
-  options.setupProgram = SetupBesideThisProgram();
+  // The Linux build of setup, installed beside this program.
+  options.setupProgram = SetupBesideProgram("/proc/self/exe");
+  if (options.setupProgram.empty()) return Fail("cannot find the folder of medium-check");
   if (access(options.setupProgram.c_str(), X_OK) != 0) {
     return Fail("setup is not beside medium-check (" + options.setupProgram.string() + ")");
   }

@@ -10,13 +10,15 @@ namespace {
 constexpr std::uint32_t kMaxPath = 260;
 constexpr std::size_t kMaxSeparators = 100;
 
-os::Text ConfigPath(const wchar_t* fileName, const wchar_t* extension) {
-  os::Text preferred = GetSetupDirectory() + fileName;
+constexpr wchar_t kConfigName[] = L"ruvuvara";
+
+// The program's own name is looked up only when the first candidate is not there.
+os::Text ConfigPath(const wchar_t* extension) {
+  os::Text preferred = GetSetupDirectory() + kConfigName + extension;
   if (ConfigFileExists(preferred)) return preferred;
   auto found = os::Files().Find(os::Files().GetModuleFileName(kMaxPath));
   if (found.empty()) return preferred;
-  const os::Text& name = found.front().name;
-  return GetSetupDirectory() + name.substr(0, name.rfind(L'.')) + extension;
+  return GetSetupDirectory() + ConfigFileCandidates(found.front().name, extension).back();
 }
 
 }  // namespace
@@ -26,8 +28,12 @@ ComScope::~ComScope() {
   if (ok_) os::Xml().Uninitialize();
 }
 
-os::Text GetIniConfigPath() { return ConfigPath(L"ruvuvara.ini", L".ini"); }
-os::Text GetXmlConfigPath() { return ConfigPath(L"ruvuvara.xml", L".xml"); }
+std::vector<os::Text> ConfigFileCandidates(const os::Text& programName, const os::Text& extension) {
+  return {kConfigName + extension, programName.substr(0, programName.rfind(L'.')) + extension};
+}
+
+os::Text GetIniConfigPath() { return ConfigPath(L".ini"); }
+os::Text GetXmlConfigPath() { return ConfigPath(L".xml"); }
 bool ConfigFileExists(const os::Text& path) { return FileExists(path); }
 
 os::Text ReadIniProductSetting(const os::Text& iniPath, const os::Text& key) {

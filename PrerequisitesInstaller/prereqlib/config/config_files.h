@@ -8,8 +8,14 @@
 
 #include "os/xml.h"
 
-// "ruvuvara.ini" beside the program, or, when that is not a file, the program's own
-// name with ".ini"; likewise for ".xml".
+// The names of the configuration files that setup tries beside itself, in that order,
+// for its program's file name (no folder) and an extension (".ini", ".xml"): ruvuvara
+// with the extension, then the program's name without its own extension, with it
+// ({"ruvuvara.ini", "Install.ini"} for "Install.exe" and ".ini").
+std::vector<os::Text> ConfigFileCandidates(const os::Text& programName, const os::Text& extension);
+// The first of ConfigFileCandidates that is a file beside the program, else the first
+// ("ruvuvara.ini", "ruvuvara.xml") when the program itself cannot be found, else the
+// second.
 os::Text GetIniConfigPath();
 os::Text GetXmlConfigPath();
 // A configuration file exists when its attributes can be read and it is no folder.

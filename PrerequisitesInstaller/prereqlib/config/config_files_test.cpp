@@ -44,6 +44,21 @@ TEST_F(ConfigFiles, PathsFallBackToTheProgramsOwnName) {
   }
 }
 
+// The names that other programs (medium-check) take for the files setup reads.
+TEST(ConfigFileCandidates, AreRuvuvaraThenTheProgramsNameWithoutItsExtension) {
+  const struct {
+    const wchar_t* program;
+    const wchar_t* extension;
+    std::vector<os::Text> names;
+  } cases[] = {
+      {L"Install.exe", L".ini", {L"ruvuvara.ini", L"Install.ini"}},
+      {L"SETUP.EXE", L".xml", {L"ruvuvara.xml", L"SETUP.xml"}},
+      {L"My.Setup 2.exe", L".xml", {L"ruvuvara.xml", L"My.Setup 2.xml"}},
+      {L"setup", L".ini", {L"ruvuvara.ini", L"setup.ini"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConfigFileCandidates(c.program, c.extension), c.names) << c.program;
+}
+
 TEST_F(ConfigFiles, XmlSettingsAreTheTextOfTheLastMatchAnywhereBelowProduct) {
   m.WithFile(L"C:\\Media\\ruvuvara.xml", R"(<?xml version="1.0"?>
 <Prerequisites>
