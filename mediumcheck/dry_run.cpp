@@ -12,8 +12,10 @@
 #include <iterator>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "config_findings.h"
@@ -23,7 +25,6 @@
 #include "medium_links.h"
 #include "medium_text.h"
 #include "run_interruption.h"
-#include "os/sim/text.h"
 #include "run_log_name.h"
 #include "run_reader.h"
 
@@ -42,13 +43,21 @@ const char* const kSystemPrograms[] = {"msiexec.exe", "wusa.exe", "dism.exe", "c
 // The medium's tree under `to`, with folders made and files hard-linked (symbolic links
 // where the file system cannot); CopyFilesTheProfileWrites then gives the run copies of
 // its own of the files it writes. Linked folders and files of the medium are followed,
-// as Windows follows a junction; a folder reached twice (a loop of links) is entered
-// once. A link that leads out of `medium` is left out (medium_links.h), and so is `work`
-// (this run's own folder, when the medium holds the temporary folder).
+// as Windows follows a junction, so each folder stands at its own place and under each
+// link to it; `entered` holds the folders being mirrored, from the top down, and a link
+// back to one of them (a loop of links) ends there. A link that leads out of `medium` is
+// left out (medium_links.h), and so is `work` (this run's own folder, when the medium
+// holds the temporary folder). A noted SIGINT or SIGTERM stops the walk (Interrupted).
 void MirrorTree(const fs::path& medium, const fs::path& from, const fs::path& to, const fs::path& work,
                 std::set<std::pair<dev_t, ino_t>>& entered) {
+  ThrowIfInterrupted();
   struct stat folder {};
   if (stat(from.c_str(), &folder) != 0 || !entered.insert({folder.st_dev, folder.st_ino}).second) return;
+  struct Leave {
+    std::set<std::pair<dev_t, ino_t>>& entered;
+    std::pair<dev_t, ino_t> folder;
+    ~Leave() { entered.erase(folder); }
+  } leave{entered, {folder.st_dev, folder.st_ino}};
   fs::create_directories(to);
   for (const auto& entry : EntriesLinksLast(from)) {
     std::error_code ec;
@@ -88,6 +97,38 @@ void CollectWrittenPaths(const json& profile, std::vector<std::string>& paths) {
   }
 }
 
+// Copies `file` into a new file beside it, of a name nobody can have chosen (a mirror
+// name may be a link to any medium file), and puts the copy in its place.
+void ReplaceByCopy(const fs::path& file) {
+  std::string name = file.string() + ".medium-check-XXXXXX";
+  const int copy = mkstemp(name.data());  // O_CREAT | O_EXCL: never an existing file
+  if (copy < 0) throw std::runtime_error("cannot copy " + file.string() + ": " + std::strerror(errno));
+  struct Closed {
+    int fd;
+    ~Closed() { close(fd); }
+  } closed{copy};
+  const int source = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  bool copied = source >= 0 && fstat(source, &status) == 0 && fchmod(copy, status.st_mode & 07777) == 0;
+  char buffer[1 << 16];
+  for (ssize_t got = 1; copied && got > 0;) {
+    got = read(source, buffer, sizeof buffer);
+    copied = got >= 0;
+    for (ssize_t put = 0; copied && put < got;) {
+      const ssize_t wrote = write(copy, buffer + put, static_cast<std::size_t>(got - put));
+      copied = wrote > 0;
+      put += wrote;
+    }
+  }
+  const int error = errno;
+  if (source >= 0) close(source);
+  if (!copied) {
+    unlink(name.c_str());
+    throw std::runtime_error("cannot copy " + file.string() + ": " + std::strerror(error));
+  }
+  fs::rename(name, file);  // takes the link's place
+}
+
 // Gives the run a copy of its own of each mirror file that the run's `profile` writes,
 // so that the write stays in the work folder: through a hard or symbolic link it would
 // change the medium. Paths are resolved as the run's machine resolves them (its current
@@ -104,9 +145,7 @@ void CopyFilesTheProfileWrites(const json& profile, const fs::path& hostC, const
     auto [end, unused] = std::mismatch(mirror.begin(), mirror.end(), host.begin(), host.end());
     std::error_code ec;
     if (host.empty() || end != mirror.end() || !fs::is_regular_file(host, ec)) continue;
-    const fs::path copy = host.string() + ".medium-check-copy";
-    fs::copy_file(host, copy, fs::copy_options::overwrite_existing);
-    fs::rename(copy, host);  // takes the link's place
+    ReplaceByCopy(host);
   }
 }
 
@@ -178,9 +217,15 @@ void EndRun(pid_t child, int& status) {
   waitpid(child, &status, 0);
 }
 
+// How a run of setup ended when it gave no exit status of its own (RunSetupProgram).
+constexpr int kNotStarted = -1;  // fork failed
+constexpr int kOutOfTime = -2;   // ended after kRunTimeLimit
+// kBySignal - n: ended by signal n.
+constexpr int kBySignal = -3;
+
 // Runs `program` with `arguments` and the two variables of the simulated machine, in a
-// process group of its own; output to `output`. Its exit status, or -1 when it could
-// not run or was stopped. A noted SIGINT or SIGTERM ends it and raises Interrupted.
+// process group of its own; output to `output`. Its exit status, or one of the values
+// above. A noted SIGINT or SIGTERM ends it and raises Interrupted.
 int RunSetupProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& profile,
                     const fs::path& journal, const fs::path& output) {
   std::vector<std::string> argv = {program.string()};
@@ -199,7 +244,7 @@ int RunSetupProgram(const fs::path& program, const std::vector<std::string>& arg
   for (auto& v : variables) environment.push_back(v.data());
   environment.push_back(nullptr);
   pid_t child = fork();
-  if (child < 0) return -1;
+  if (child < 0) return kNotStarted;
   if (child == 0) {
     setpgid(0, 0);
     int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -207,6 +252,8 @@ int RunSetupProgram(const fs::path& program, const std::vector<std::string>& arg
       dup2(out, STDOUT_FILENO);
       dup2(out, STDERR_FILENO);
     }
+    // Files that other threads (the runs beside this one) have open stay theirs.
+    close_range(3, ~0U, 0);
     execve(program.c_str(), args.data(), environment.data());
     _exit(127);
   }
@@ -220,11 +267,19 @@ int RunSetupProgram(const fs::path& program, const std::vector<std::string>& arg
     }
     if (std::chrono::steady_clock::now() > deadline) {
       EndRun(child, status);
-      return -1;
+      return kOutOfTime;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : kBySignal - WTERMSIG(status);
+}
+
+// Why a run that gave no exit code ended, from RunSetupProgram's `status`.
+std::string HowSetupEnded(int status) {
+  if (status == kNotStarted) return "setup could not be started (no new process)";
+  if (status == kOutOfTime) return "setup did not end in time";
+  if (status <= kBySignal) return "setup was ended by signal " + std::to_string(kBySignal - status);
+  return "setup ended without reporting an exit code";
 }
 
 // Whether `line` opens with a "[MM/DD/YY HH:MM:SS] " stamp.
@@ -358,7 +413,7 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
     if (!run.ran) {
       run.problem = Trimmed(ReadFileBytes(work / "output.txt"));
       if (run.problem.empty()) {
-        run.problem = status < 0 ? "setup did not end in time" : "setup ended without reporting an exit code";
+        run.problem = HowSetupEnded(status);
       }
     }
     // Files on the medium that a command names: a program that could not start, or a

@@ -152,6 +152,9 @@ int main(int argc, char** argv) {
     results = CheckMedium(options, [](const std::string& line) { std::cerr << "medium-check: " << VisibleText(line) << "\n"; });
     if (!baselineFile.empty()) ApplyBaseline(results, accepted);
     report = Report(format, results);
+    // A signal after the last run's wait (findings, report, or no runs at all) stops
+    // the check as one during the runs does: no report.
+    ThrowIfInterrupted();
   } catch (const Interrupted& e) {
     std::cerr << "medium-check: " << e.what() << "; the dry run's processes are ended and its work folder removed\n";
     return 128 + e.signal;

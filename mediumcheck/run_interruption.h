@@ -1,6 +1,7 @@
 // SIGINT and SIGTERM while medium-check runs: the handler only notes the signal; the dry
 // run that is under way ends setup's processes, removes its work folder and raises
-// Interrupted, and the program then ends with 128 + the signal's number.
+// Interrupted (so does the mirror's walk, and the program once the runs are over), and
+// the program then ends with 128 + the signal's number, without a report.
 #pragma once
 
 #include <stdexcept>

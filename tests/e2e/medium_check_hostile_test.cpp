@@ -359,6 +359,26 @@ TEST(MediumCheckHostile, ASignalEndsTheRunsProcessesAndRemovesTheWorkFolder) {
   }
 }
 
+// A signal that comes after the last run has ended (while the findings and the report
+// are made) stops medium-check as one during the runs does: no report, 128 + the signal.
+// The stand-in setup of the one run sends it to medium-check and then ends.
+TEST(MediumCheckHostile, ASignalAfterTheRunsEndsTheCheckWithoutAReport) {
+  struct Case {
+    const char* name;
+    int signal;
+    int status;
+  } cases[] = {{"INT", SIGINT, 130}, {"TERM", SIGTERM, 143}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder tools("signalling-setup");
+    const fs::path checker = WithStandInSetup(tools, std::string("kill -") + c.name + " $PPID\nexit 0\n");
+    Ended ended = RunChecker({RUVUVARA_SAMPLE_MEDIUM, "--machines", "7-sp1-x64"}, checker);
+    EXPECT_EQ(ended.status, c.status) << ended.err;
+    EXPECT_EQ(ended.out, "");
+    EXPECT_NE(ended.err.find("stopped by"), std::string::npos) << ended.err;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -386,6 +406,69 @@ TEST(MediumCheckHostile, TheMirrorLinksTheMediumsFilesAndCopiesOnlyWhatTheProfil
   RunChecker({medium.path().string(), "--machine", (profiles / "writer.json").string()}, checker);
   EXPECT_EQ(Slurp(listing), "linked ruvuvara.ini\nlinked ruvuvara.xml\ncopied SampleProduct.msi\n"
                             "copied prerequisites/SampleRuntime.msi\nlinked prerequisites/SampleTools.msi\n");
+}
+
+// A run without an exit code says why: setup ended by a signal, or ended without one.
+TEST(MediumCheckHostile, ARunWithoutAnExitCodeSaysHowSetupEnded) {
+  struct Case {
+    const char* body;
+    const char* said;
+  } cases[] = {{"kill -KILL $$\n", "setup was ended by signal 9"},
+               {"exit 0\n", "setup ended without reporting an exit code"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    TempFolder tools("ending-setup");
+    Ended ended = RunChecker({RUVUVARA_SAMPLE_MEDIUM, "--machines", "7-sp1-x64"}, WithStandInSetup(tools, c.body));
+    EXPECT_EQ(ended.status, 2);
+    EXPECT_NE(ended.err.find(std::string("no dry run on Windows 7 SP1 x64: ") + c.said), std::string::npos) << ended.err;
+  }
+}
+
+// Each real folder of the medium is mirrored at its own place, also when a link met
+// earlier in the walk leads to it, and the link shows the folder too (as a junction
+// does on Windows).
+TEST(MediumCheckHostile, TheMirrorHoldsEachFolderAtItsOwnPlaceAndThroughALinkToIt) {
+  TempFolder medium("linked-folder"), tools("folder-listing-setup");
+  fs::copy(RUVUVARA_SAMPLE_MEDIUM, medium.path(), fs::copy_options::recursive);
+  fs::create_directories(medium / "a");
+  fs::create_directories(medium / "b");
+  std::ofstream(medium / "b" / "file") << "in b";
+  fs::create_directory_symlink("../b", medium / "a" / "lnk");  // "a" comes first in the walk
+  const std::string listing = (tools / "listing").string();
+  const fs::path checker = WithStandInSetup(
+      tools, "cd \"$(dirname \"$RUVUVARA_MACHINE\")/C/Medium\" || exit 0\n"
+             "for f in b/file a/lnk/file; do if [ -f \"$f\" ]; then echo \"has $f\"; else echo \"lacks $f\"; fi; done"
+             " > '" + listing + "'\n");
+  RunChecker({medium.path().string(), "--machines", "7-sp1-x64"}, checker);
+  EXPECT_EQ(Slurp(listing), "has b/file\nhas a/lnk/file\n");
+}
+
+// Setup starts with standard input, output and error only: no file that medium-check
+// or the runs beside this one have open.
+TEST(MediumCheckHostile, SetupGetsNoOtherOpenFile) {
+  TempFolder tools("fd-listing-setup");
+  const std::string listing = (tools / "listing").string();
+  const fs::path checker = WithStandInSetup(
+      tools, "for fd in 3 4 5 6 7 8 9; do [ -e /proc/$$/fd/$fd ] && echo \"open $fd\"; done > '" + listing + "'\n");
+  RunChecker({RUVUVARA_SAMPLE_MEDIUM, "--machines", "7-sp1-x64"}, checker);
+  ASSERT_TRUE(fs::exists(listing));
+  EXPECT_EQ(Slurp(listing), "");
+}
+
+// The run's copy of a file that the profile writes is made under a name of its own: a
+// medium file named like the file and a suffix keeps its bytes.
+TEST(MediumCheckHostile, TheCopyOfAWrittenFileNeverOverwritesAnotherMediumFile) {
+  TempFolder medium("copy-name"), tools("quiet-setup"), profiles("writes-x");
+  fs::copy(RUVUVARA_SAMPLE_MEDIUM, medium.path(), fs::copy_options::recursive);
+  std::ofstream(medium / "X.exe") << "the program";
+  std::ofstream(medium / "X.exe.medium-check-copy") << "the medium's own";
+  std::ofstream(profiles / "writer.json") << R"({ "windows": "7-sp1",
+    "files": { "C:\\Medium\\X.exe": { "version": "1.0.0.0" } } })";
+  const fs::path checker = WithStandInSetup(tools, "exit 0\n");
+  RunChecker({medium.path().string(), "--machines", "7-sp1-x64", "--machine", (profiles / "writer.json").string()},
+             checker);
+  EXPECT_EQ(Slurp(medium / "X.exe"), "the program");
+  EXPECT_EQ(Slurp(medium / "X.exe.medium-check-copy"), "the medium's own");
 }
 
 }  // namespace
