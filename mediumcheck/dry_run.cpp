@@ -48,9 +48,23 @@ const char* const kSystemPrograms[] = {"msiexec.exe", "wusa.exe", "dism.exe", "c
 // back to one of them (a loop of links) ends there. A link that leads out of `medium` is
 // left out (medium_links.h), and so is `work` (this run's own folder, when the medium
 // holds the temporary folder). A noted SIGINT or SIGTERM stops the walk (Interrupted).
+// A mirror's folders and files, and how many more it may hold.
+struct MirrorBudget {
+  std::size_t limit, left;
+  std::set<std::pair<dev_t, ino_t>> entered;  // the folders of the path being walked
+  void Spend(const fs::path& medium) {
+    if (left-- == 0) {
+      throw std::runtime_error("through its folder links " + medium.string() + " holds more than " +
+                               std::to_string(limit) + " files and folders, as large as a copy of it would "
+                               "be; link each folder from one place only");
+    }
+  }
+};
+
 void MirrorTree(const fs::path& medium, const fs::path& from, const fs::path& to, const fs::path& work,
-                std::set<std::pair<dev_t, ino_t>>& entered) {
+                MirrorBudget& budget) {
   ThrowIfInterrupted();
+  auto& entered = budget.entered;
   struct stat folder {};
   if (stat(from.c_str(), &folder) != 0 || !entered.insert({folder.st_dev, folder.st_ino}).second) return;
   struct Leave {
@@ -58,6 +72,7 @@ void MirrorTree(const fs::path& medium, const fs::path& from, const fs::path& to
     std::pair<dev_t, ino_t> folder;
     ~Leave() { entered.erase(folder); }
   } leave{entered, {folder.st_dev, folder.st_ino}};
+  budget.Spend(medium);
   fs::create_directories(to);
   for (const auto& entry : EntriesLinksLast(from)) {
     std::error_code ec;
@@ -65,15 +80,25 @@ void MirrorTree(const fs::path& medium, const fs::path& from, const fs::path& to
     if (entry.is_symlink(ec) && LeadsOutOf(medium, entry.path())) continue;
     const fs::path target = to / entry.path().filename();
     if (entry.is_directory(ec)) {
-      MirrorTree(medium, entry.path(), target, work, entered);
+      MirrorTree(medium, entry.path(), target, work, budget);
       continue;
     }
     if (!entry.is_regular_file(ec)) continue;
+    budget.Spend(medium);
     const fs::path source = fs::canonical(entry.path());
     fs::create_hard_link(source, target, ec);
     if (ec) fs::create_symlink(source, target);
   }
 }
+
+}  // namespace
+
+void MirrorMedium(const fs::path& medium, const fs::path& mirror, const fs::path& work, std::size_t limit) {
+  MirrorBudget budget{limit, limit, {}};
+  MirrorTree(medium, medium, mirror, work, budget);
+}
+
+namespace {
 
 // The Windows paths of files that `profile` writes in place: the keys of its `files`, and
 // what effects create or give a version (`createFile`, `setFileVersion`), wherever they
@@ -374,8 +399,7 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
         }
       }
     }
-    std::set<std::pair<dev_t, ino_t>> entered;
-    MirrorTree(settings.medium, settings.medium, mirror, work, entered);
+    MirrorMedium(settings.medium, mirror, work);
     const std::string setupName = SetupProgramName(mirror);
     if (!fs::exists(mirror / setupName)) std::ofstream(mirror / setupName) << "";
     const json profile = ProfileFor(machine, hostC, mirror);

@@ -21,6 +21,16 @@ struct DryRunSettings {
 // other folder holds the setup that was built with the program.
 std::filesystem::path SetupBesideProgram(const std::filesystem::path& program);
 
+// Mirrors the medium's tree into `mirror` (leaving out `work`, where the mirror lies):
+// folders are made, files hard-linked (symbolically linked across file systems), links
+// out of the medium left out, and each link to a folder inside it followed, so that the
+// folder shows at each of its places as on a copy of the medium. Raises
+// std::runtime_error when that copy would hold more than `limit` files and folders
+// (folder links can make a small medium reach an endless one), or when a signal came.
+constexpr std::size_t kMirrorLimit = 200000;
+void MirrorMedium(const std::filesystem::path& medium, const std::filesystem::path& mirror,
+                  const std::filesystem::path& work, std::size_t limit = kMirrorLimit);
+
 // Runs setup /s on `machine` with a mirror of the medium's folder tree (files are linked;
 // those the machine's profile writes are copies, so the medium is never changed; links
 // out of the medium are left out). Each command gets the medium paths (relative, with

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -30,6 +32,47 @@ TEST(SetupBesideProgram, IsBesideTheLinksTargetOrNothing) {
   };
   for (const auto& c : cases) EXPECT_EQ(SetupBesideProgram(c.program), c.setup) << c.name;
   fs::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// Folder links inside a medium are followed, so that each folder shows at each of its
+// places; links that reach folders many times over (each folder linked twice from the
+// one before: 2^depth paths) would make an endless mirror, and stop at the limit.
+TEST(MirrorMedium, FollowsFolderLinksUpToTheLimitOfFilesAndFolders) {
+  const fs::path medium = fs::temp_directory_path() / ("mirror-limit-" + std::to_string(getpid()));
+  fs::remove_all(medium);
+  const int depth = 10;
+  for (int level = 0; level <= depth; ++level) {
+    const fs::path folder = medium / ("L" + std::to_string(level));
+    fs::create_directories(folder);
+    std::ofstream(folder / "file.txt") << level;
+    if (level < depth) {
+      fs::create_directory_symlink("../L" + std::to_string(level + 1), folder / "a");
+      fs::create_directory_symlink("../L" + std::to_string(level + 1), folder / "b");
+    }
+  }
+  const fs::path work = fs::temp_directory_path() / ("mirror-limit-work-" + std::to_string(getpid()));
+  const struct {
+    const char* name;
+    std::size_t limit;
+    bool fits;
+  } cases[] = {{"a few links", 100, false}, {"every path within the limit", 10000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(work);
+    if (c.fits) {
+      MirrorMedium(medium, work / "C", work, c.limit);
+      EXPECT_TRUE(fs::is_regular_file(work / "C" / "L0" / "a" / "b" / "a" / "file.txt"));
+      EXPECT_TRUE(fs::is_regular_file(work / "C" / "L3" / "file.txt"));
+    } else {
+      EXPECT_THROW(MirrorMedium(medium, work / "C", work, c.limit), std::runtime_error);
+    }
+  }
+  fs::remove_all(work);
+  fs::remove_all(medium);
 }
 
 }  // namespace
