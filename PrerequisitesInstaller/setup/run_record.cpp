@@ -152,9 +152,6 @@ struct CRunRecord::Document {
   std::map<std::pair<std::string, std::string>, std::size_t> metInPass;
   // The entries of each source and identifier, in the order they were made.
   std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> entriesOf;
-  // Each entry as the record's text shows it, made again only after the entry changed:
-  // a rewrite then costs the length of the record, not a serialisation of all of it.
-  std::vector<std::optional<std::string>> entryTexts;
   std::optional<std::size_t> entry;
   // Reports of the detection under way, for the state that follows them.
   os::Text notApplicableReason, finding;
@@ -179,9 +176,7 @@ struct CRunRecord::Document {
                                  {"message", nullptr}});
       entry = Prerequisites().size() - 1;
       same.push_back(*entry);
-      entryTexts.emplace_back();
     }
-    entryTexts[*entry].reset();
     return Prerequisites()[*entry];
   }
 
@@ -213,60 +208,15 @@ struct CRunRecord::Document {
 namespace {
 
 constexpr int kIndent = 2;
-constexpr char kPrerequisitesPlace[] = "\"prerequisites\": []";
 
 std::string Dumped(const json& value) { return value.dump(kIndent, ' ', false, json::error_handler_t::replace); }
 
-// `text` with every line indented by `width` more.
-std::string Indented(const std::string& text, std::size_t width) {
-  const std::string margin(width, ' ');
-  std::string indented = margin;
-  for (char c : text) {
-    indented += c;
-    if (c == '\n') indented += margin;
-  }
-  return indented;
-}
-
 }  // namespace
 
-// The document as json::dump writes it, indented by two, and a line break, with the
-// prerequisites' list put together from the entries' texts (a text never holds a line
-// break of its own, and a key's quotes are never escaped, so the list's place is found
-// unambiguously).
+// The document as json::dump writes it, indented by two, and a line break.
 std::vector<std::uint8_t> CRunRecord::Document::Bytes() {
-  json list = std::move(Prerequisites());
-  Prerequisites() = json::array();
-  const std::string others = Dumped(record);
-  Prerequisites() = std::move(list);
-  const json& entries = Prerequisites();
-  std::size_t place = others.find(kPrerequisitesPlace);
-  if (entries.empty()) place = std::string::npos;
-  std::size_t size = others.size() + 16;
-  for (std::size_t i = 0; i < entries.size() && place != std::string::npos; ++i) {
-    if (!entryTexts[i]) entryTexts[i] = Indented(Dumped(entries[i]), 2 * kIndent);
-    size += entryTexts[i]->size() + 2;
-  }
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(size);
-  auto append = [&](const std::string& text, std::size_t from = 0, std::size_t to = std::string::npos) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-    bytes.insert(bytes.end(), data + from, data + std::min(to, text.size()));
-  };
-  if (place == std::string::npos) {
-    append(others);
-  } else {
-    append(others, 0, place);
-    append("\"prerequisites\": [\n");
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      append(*entryTexts[i]);
-      append(i + 1 < entries.size() ? ",\n" : "\n");
-    }
-    append(std::string(kIndent, ' ') + "]");
-    append(others, place + std::size(kPrerequisitesPlace) - 1);
-  }
-  append("\n");
-  return bytes;
+  const std::string text = Dumped(record) + "\n";
+  return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
 CRunRecord::CRunRecord() : doc_(std::make_unique<Document>()) {}
