@@ -49,6 +49,7 @@ struct IniValue {
 
 struct IniFile {
   std::map<std::string, IniValue> product;  // lower-case key
+  std::map<std::string, int> prerequisiteLines;  // each identifier read (lower case), at its first line
   bool exists = false;
 };
 
@@ -169,6 +170,7 @@ IniFile CheckIni(const fs::path& file, std::vector<Finding>& findings) {
       }
     }
     identifier = Lowered(identifier);
+    ini.prerequisiteLines.emplace(identifier, number);
     CheckJreIdentifier(identifier, name, number, findings);
     if (!IsBuiltInIdentifier(identifier)) {
       const std::string nearest = NearestIdentifiers(identifier);
@@ -723,6 +725,11 @@ fs::path ConfigurationFile(const fs::path& medium, const std::string& extension)
   }
   // A link out of the medium is not followed: the dry runs do not see it either.
   return file.empty() || LeadsOutOf(medium, file) ? fs::path() : file;
+}
+
+std::map<std::string, int> IniPrerequisiteLines(const fs::path& iniFile) {
+  std::vector<Finding> ignored;
+  return CheckIni(iniFile, ignored).prerequisiteLines;
 }
 
 InstallerFolders MediumFolders(const fs::path& medium) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct InstallerFolders {
   std::vector<std::string> prerequisites, common;
 };
 InstallerFolders MediumFolders(const std::filesystem::path& medium);
+
+// The line of each identifier of the [Prerequisites] section that setup reads (lower
+// case; the first line of one named twice), as the check of the ini file reads them.
+std::map<std::string, int> IniPrerequisiteLines(const std::filesystem::path& iniFile);
 
 // The file `name` in `folder`, found ignoring case as Windows finds it; empty when absent.
 std::filesystem::path FileIgnoringCase(const std::filesystem::path& folder, const std::string& name);

@@ -1,14 +1,11 @@
 #include "entry_lines.h"
 
-#include <algorithm>
 #include <map>
-#include <sstream>
 
 #include <pugixml.hpp>
 
 #include "config_findings.h"
 #include "medium_text.h"
-#include "os/sim/text.h"
 #include "xml_bytes.h"
 #include "xml_fields.h"
 
@@ -21,26 +18,12 @@ struct EntryLine {
   int line = 0;
 };
 
-// The first line of each identifier (lower case) in the first [Prerequisites] section.
+// The line of each identifier (lower case) of the [Prerequisites] section setup reads.
 std::map<std::string, EntryLine> IniEntries(const fs::path& file) {
   std::map<std::string, EntryLine> entries;
   if (file.empty()) return entries;
-  std::istringstream lines(os::sim::ToUtf8(os::sim::IniFileText(ReadFileBytes(file))));
-  std::string section;
-  int sectionsSeen = 0, number = 0;
-  for (std::string line; std::getline(lines, line);) {
-    ++number;
-    const std::string trimmed = Trimmed(line);
-    if (!trimmed.empty() && trimmed[0] == '[') {
-      section = Lowered(Trimmed(trimmed.substr(1, trimmed.find(']') - 1)));
-      if (section == "prerequisites") ++sectionsSeen;
-      continue;
-    }
-    const std::size_t equals = trimmed.find('=');
-    if (section != "prerequisites" || sectionsSeen != 1 || equals == std::string::npos || trimmed[0] == ';') continue;
-    std::string identifier = Trimmed(trimmed.substr(equals + 1));
-    identifier.erase(std::remove(identifier.begin(), identifier.end(), '='), identifier.end());
-    entries.emplace(Lowered(identifier), EntryLine{file.filename().string(), number});
+  for (const auto& [identifier, line] : IniPrerequisiteLines(file)) {
+    entries.emplace(identifier, EntryLine{file.filename().string(), line});
   }
   return entries;
 }
