@@ -202,7 +202,8 @@ fs::path HostFolderOnC(const fs::path& hostC, const std::string& windowsPath) {
   return host;
 }
 
-json ProfileFor(const MachineProfile& machine, const fs::path& hostC, const fs::path& mirror) {
+json ProfileFor(const MachineProfile& machine, const fs::path& hostC, const fs::path& mirror,
+               const std::string& setupName) {
   json profile = machine.profile;
   profile["drives"] = {{"C", hostC.string()}};
   // The machine's own temporary and Windows folders stay when they lie on C:, the one
@@ -212,7 +213,7 @@ json ProfileFor(const MachineProfile& machine, const fs::path& hostC, const fs::
     const json& given = profile.contains(member) ? profile[member] : json();
     if (!given.is_string() || Lowered(given.get<std::string>()).rfind("c:\\", 0) != 0) profile[member] = fallback;
   }
-  profile["modulePath"] = std::string(kMediumFolder) + SetupProgramName(mirror);
+  profile["modulePath"] = std::string(kMediumFolder) + setupName;
   profile["currentFolder"] = std::string(kMediumFolder).substr(0, std::string(kMediumFolder).size() - 1);
   if (!profile.contains("localTime")) profile["localTime"] = "2011-07-14T09:03:27";
   // A dry run cannot know what the medium's installers do: setup is told so, and records
@@ -402,7 +403,7 @@ MachineRun DryRun(const DryRunSettings& settings, const MachineProfile& machine)
     MirrorMedium(settings.medium, mirror, work);
     const std::string setupName = SetupProgramName(mirror);
     if (!fs::exists(mirror / setupName)) std::ofstream(mirror / setupName) << "";
-    const json profile = ProfileFor(machine, hostC, mirror);
+    const json profile = ProfileFor(machine, hostC, mirror, setupName);
     CopyFilesTheProfileWrites(profile, hostC, mirror);
     const fs::path hostTemp = HostFolderOnC(hostC, profile["tempPath"].get<std::string>());
     const fs::path hostWindows = HostFolderOnC(hostC, profile["windowsFolder"].get<std::string>());
